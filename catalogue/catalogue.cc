@@ -1,0 +1,82 @@
+#include "catalogue/catalogue.h"
+
+#include "platform/console.h"
+#include "platform/system.h"
+
+namespace catalogue {
+
+Catalogue cat;
+
+void makeroot() {
+  cat.subdirnames[0] = platform::CoreText::must("Root", 5);
+  cat.subdirvolumes[0] = 0;
+  cat.nsubdirs = 1;
+}
+
+void allocarrays(uint16_t maxfiles, uint16_t maxdisks, uint16_t maxsubdirs) {
+  // Files and order arrays, two subdirectory arrays, the volumes array.
+  const uint32_t sizes[] = {maxfiles * 4u, maxfiles * 2u, maxsubdirs * 4u, maxsubdirs * 2u,
+                            maxdisks * 4u};
+  cat.arrays.clear();
+  for (uint32_t n : sizes) {
+    auto b = platform::CoreBlock::make(n);
+    if (!b) platform::fatalstop("Out of memory in configuration routine");
+    cat.arrays.push_back(std::move(*b));
+  }
+  cat.files.clear();
+  cat.files.resize(maxfiles);
+  cat.order.assign(maxfiles, 0);
+  cat.subdirnames.clear();
+  cat.subdirnames.resize(maxsubdirs);
+  cat.subdirvolumes.assign(maxsubdirs, 0);
+  cat.volumes.clear();
+  cat.volumes.resize(maxdisks);
+  cat.nvolumes = cat.nfiles = cat.nsubdirs = 0;
+  // Room for Root is guaranteed by the dialog; a file may still ask for none.
+  if (maxsubdirs > 0) makeroot();
+}
+
+void releasearrays() {
+  cat.files.clear();
+  cat.order.clear();
+  cat.subdirnames.clear();
+  cat.subdirvolumes.clear();
+  cat.volumes.clear();
+  cat.arrays.clear();
+}
+
+void freecat(platform::Console& con) {
+  if (cat.nvolumes > 0)
+    con.print("Freeing previously used space, may take a while for large database...");
+  for (uint16_t i = 0; i < cat.nvolumes; i++) cat.volumes[i].reset();
+  for (uint16_t i = 0; i < cat.nsubdirs; i++) cat.subdirnames[i].reset();
+  for (uint16_t i = 0; i < cat.nfiles; i++) cat.files[i].reset();
+  cat.nvolumes = cat.nsubdirs = cat.nfiles = 0;
+  con.print("\n");
+}
+
+std::unique_ptr<FileRecord> newfile() {
+  auto b = platform::CoreBlock::make(kFileRecordSize);
+  if (!b) return nullptr;
+  auto f = std::make_unique<FileRecord>();
+  f->block = std::move(*b);
+  return f;
+}
+
+std::unique_ptr<VolumeRecord> newvolume(std::string_view name11) {
+  auto b = platform::CoreBlock::make(kVolumeRecordSize);
+  if (!b) return nullptr;
+  auto name = platform::CoreText::make(name11, 12);
+  if (!name) return nullptr;
+  auto v = std::make_unique<VolumeRecord>();
+  v->block = std::move(*b);
+  v->name = std::move(*name);
+  return v;
+}
+
+const std::string& dirof(const FileRecord& f) {
+  const FileRecord& plain = f.member() ? *cat.files[f.subdir] : f;
+  return cat.subdirnames[plain.subdir]->str();
+}
+
+}  // namespace catalogue

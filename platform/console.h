@@ -1,0 +1,108 @@
+// The keyboard and the screen. A Console hands out keys the way the PC BIOS did
+// (character code and scan code) and takes the bytes the program prints; the DOS
+// reads, the break flag and end of input are built on top of it here.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// A key as BIOS interrupt 16h function 00h returned it: scan code in the high
+/// byte, character code in the low byte (0 for keys without a character).
+using Key = uint16_t;
+inline uint8_t keychar(Key k) {
+  return k & 0xFF;
+}
+inline uint8_t keyscan(Key k) {
+  return k >> 8;
+}
+inline Key makekey(uint8_t scan, uint8_t ch) {
+  return Key(scan << 8 | ch);
+}
+
+constexpr uint8_t kBel = 0x07;
+
+// Scan codes of the keys without a character that the program cares about.
+constexpr uint8_t kScanF1 = 0x3B;  // F1..F10 are 3Bh..44h
+constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft = 0x4B,
+                  kScanRight = 0x4D, kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51,
+                  kScanIns = 0x52, kScanDel = 0x53, kScanCtrlLeft = 0x73, kScanCtrlRight = 0x74;
+
+/// The scan code a PC keyboard gives for a plain character (0 when none).
+uint8_t scanof(uint8_t ch);
+/// The scan code of the letter key, for Alt+letter (0 when ch is not a letter).
+uint8_t altscan(uint8_t ch);
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  /// Waits for one key (BIOS kind: no echo, Ctrl-C is just 03h). At end of
+  /// input calls the end-of-input handler, which does not return.
+  Key bioskey();
+  /// MS-DOS function 01h: one character with echo; an extended key gives 0 and
+  /// its scan code on the next call. Ctrl-C sets the break flag and goes on waiting.
+  uint8_t readecho();
+  /// MS-DOS function 08h: as readecho, without echo.
+  uint8_t readnoecho();
+
+  /// Prints bytes as the program produced them (its own escape sequences pass).
+  virtual void put(std::string_view bytes) = 0;
+  /// printf into the console.
+  void print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void vprint(const char* fmt, va_list ap);
+
+  /// 1 once Ctrl-Break or Ctrl-C was seen; cleared by the listings.
+  static volatile int breakflag;
+
+  /// Called when no key will ever come again (end of input, hangup).
+  std::function<void()> onendofinput;
+
+ protected:
+  /// The next key from the device; false at end of input.
+  virtual bool nextkey(Key& k) = 0;
+
+ private:
+  uint8_t dosread(bool echo);
+  int pendingscan_ = -1;  // the scan code a DOS read still owes
+};
+
+/// Text from outside (disk names, database text) made safe for the screen:
+/// control characters become ".", everything else is left for the console to show.
+std::string shown(std::string_view outside);
+
+/// A console fed from a script of keys, capturing everything printed. For tests.
+class ScriptConsole : public Console {
+ public:
+  ScriptConsole() = default;
+  /// Queues typed text: each byte becomes the key a PC keyboard would give;
+  /// '\n' is Enter.
+  ScriptConsole& type(std::string_view text);
+  /// Queues one key.
+  ScriptConsole& press(Key k);
+  /// Queues Alt+letter.
+  ScriptConsole& alt(char letter);
+  void put(std::string_view bytes) override { out += bytes; }
+  /// Returns what was printed since the last take() and forgets it.
+  std::string take() {
+    std::string s;
+    s.swap(out);
+    return s;
+  }
+  bool drained() const { return keys_.empty(); }
+
+  std::string out;
+
+ protected:
+  bool nextkey(Key& k) override;
+
+ private:
+  std::deque<Key> keys_;
+};
+
+}  // namespace platform

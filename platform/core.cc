@@ -1,0 +1,124 @@
+#include "platform/core.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+// A DOS runtime kept a size word before each block and rounded to words.
+uint32_t blocksize(uint32_t n) {
+  return (n + 2 + 1) & ~1u;
+}
+
+}  // namespace
+
+uint32_t Core::take(uint32_t n) {
+  uint32_t need = blocksize(n);
+  for (auto& [addr, b] : blocks_) {  // first fit among the holes
+    if (b.used || b.size < need) continue;
+    if (b.size - need >= 4) {
+      blocks_[addr + need] = Block{b.size - need, false};
+      b.size = need;
+    }
+    b.used = true;
+    return addr;
+  }
+  if (need > left()) return 0;
+  uint32_t addr = top_;
+  blocks_[addr] = Block{need, true};
+  top_ += need;
+  return addr;
+}
+
+void Core::give(uint32_t addr) {
+  if (addr == 0) return;
+  auto it = blocks_.find(addr);
+  if (it == blocks_.end() || !it->second.used) return;
+  it->second.used = false;
+  auto next = std::next(it);
+  if (next != blocks_.end() && !next->second.used) {
+    it->second.size += next->second.size;
+    blocks_.erase(next);
+  }
+  if (it != blocks_.begin()) {
+    auto prev = std::prev(it);
+    if (!prev->second.used) {
+      prev->second.size += it->second.size;
+      blocks_.erase(it);
+      it = prev;
+    }
+  }
+  if (it->first + it->second.size == top_) {  // the top falls
+    top_ = it->first;
+    blocks_.erase(it);
+  }
+}
+
+void Core::reset(uint32_t budget) {
+  budget_ = budget;
+  top_ = 16;
+  blocks_.clear();
+}
+
+Core& core() {
+  // Never destroyed: records in module-level records give their blocks back at exit.
+  static Core* heap = new Core([] {
+    const char* v = std::getenv("TAVOCORE");
+    if (v && *v) {
+      char* end;
+      unsigned long n = std::strtoul(v, &end, 10);
+      if (*end == '\0' && n > 0 && n <= 0xFFFFFFFFul) return uint32_t(n);
+    }
+    return kCoreBudget;
+  }());
+  return *heap;
+}
+
+void allocabort() {
+  std::fputs("ALLOC\n", stderr);
+  std::exit(1);
+}
+
+CoreText& CoreText::operator=(CoreText&& o) noexcept {
+  if (this != &o) {
+    core().give(addr_);
+    text_ = std::move(o.text_);
+    addr_ = o.addr_;
+    capacity_ = o.capacity_;
+    o.addr_ = 0;
+  }
+  return *this;
+}
+
+std::optional<CoreText> CoreText::make(std::string_view text, uint32_t size) {
+  if (size == 0) size = 1;
+  uint32_t addr = core().take(size);
+  if (addr == 0) return std::nullopt;
+  CoreText t;
+  t.addr_ = addr;
+  t.capacity_ = size;
+  t.text_.assign(text.substr(0, size - 1));
+  return t;
+}
+
+CoreText CoreText::must(std::string_view text, uint32_t size) {
+  auto t = make(text, size);
+  if (!t) allocabort();
+  return std::move(*t);
+}
+
+void CoreText::assign(std::string_view text) {
+  text_.assign(text.substr(0, capacity_ ? capacity_ - 1 : 0));
+}
+
+std::optional<CoreBlock> CoreBlock::make(uint32_t n) {
+  uint32_t addr = core().take(n);
+  if (addr == 0) return std::nullopt;
+  CoreBlock b;
+  b.addr_ = addr;
+  return b;
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+// Memory as a DOS program saw it. Every record, name, comment and working buffer
+// is counted against one fixed budget the way a DOS C runtime's heap counted it:
+// the top rises and falls, holes below the top are reused but are not "core left".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// The default budget: about what a 640K PC left a program of this size. Gives
+/// the 3000/300/600 default maxima and room for 3000 commented files.
+constexpr uint32_t kCoreBudget = 420000;
+
+/// The heap model. One instance for the program, reached through core().
+class Core {
+ public:
+  explicit Core(uint32_t budget) : budget_(budget) {}
+  /// Reserves a block of n bytes; returns its address (never 0), or 0 when it
+  /// does not fit in a hole or below the budget.
+  uint32_t take(uint32_t n);
+  /// Gives a block back. Address 0 is ignored.
+  void give(uint32_t addr);
+  /// Bytes between the top of the heap and the budget: `coreleft`.
+  uint32_t left() const { return top_ < budget_ ? budget_ - top_ : 0; }
+  /// Starts over with an empty heap and a new budget.
+  void reset(uint32_t budget);
+
+ private:
+  struct Block {
+    uint32_t size;
+    bool used;
+  };
+  uint32_t budget_;
+  uint32_t top_ = 16;                 // the first bytes are the runtime's own
+  std::map<uint32_t, Block> blocks_;  // by address, below top_
+};
+
+/// The program's heap. Its budget is kCoreBudget, or TAVOCORE when that is set.
+Core& core();
+/// `coreleft`: the contiguous core left, in bytes.
+inline uint32_t coreleft() {
+  return core().left();
+}
+
+/// Ends the program with "ALLOC" when a small fixed buffer cannot be had.
+[[noreturn]] void allocabort();
+
+/// A string that owns a block of the heap: a name, a comment, a line buffer.
+/// The block is size bytes (at least the text and its NUL); move-only.
+class CoreText {
+ public:
+  CoreText() = default;
+  CoreText(CoreText&& o) noexcept
+      : text_(std::move(o.text_)), addr_(o.addr_), capacity_(o.capacity_) {
+    o.addr_ = 0;
+  }
+  CoreText& operator=(CoreText&& o) noexcept;
+  CoreText(const CoreText&) = delete;
+  CoreText& operator=(const CoreText&) = delete;
+  ~CoreText() { core().give(addr_); }
+
+  /// A block of size bytes holding text (cut to size - 1); none when memory is short.
+  static std::optional<CoreText> make(std::string_view text, uint32_t size);
+  /// A block of exactly the text's length + 1.
+  static std::optional<CoreText> make(std::string_view text) {
+    return make(text, uint32_t(text.size() + 1));
+  }
+  /// As make, but ends the program with "ALLOC" when memory is short.
+  static CoreText must(std::string_view text, uint32_t size);
+
+  const std::string& str() const { return text_; }
+  const char* c_str() const { return text_.c_str(); }
+  /// Replaces the text inside the same block (cut to fit the block).
+  void assign(std::string_view text);
+  uint32_t capacity() const { return capacity_; }
+
+ private:
+  std::string text_;
+  uint32_t addr_ = 0;
+  uint32_t capacity_ = 0;
+};
+
+/// A counted block with no text of its own: records and arrays.
+class CoreBlock {
+ public:
+  CoreBlock() = default;
+  CoreBlock(CoreBlock&& o) noexcept : addr_(o.addr_) { o.addr_ = 0; }
+  CoreBlock& operator=(CoreBlock&& o) noexcept {
+    if (this != &o) {
+      core().give(addr_);
+      addr_ = o.addr_;
+      o.addr_ = 0;
+    }
+    return *this;
+  }
+  CoreBlock(const CoreBlock&) = delete;
+  CoreBlock& operator=(const CoreBlock&) = delete;
+  ~CoreBlock() { core().give(addr_); }
+  /// A block of n bytes; none when memory is short.
+  static std::optional<CoreBlock> make(uint32_t n);
+  bool held() const { return addr_ != 0; }
+
+ private:
+  uint32_t addr_ = 0;
+};
+
+}  // namespace platform

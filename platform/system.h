@@ -1,0 +1,27 @@
+// Date, time, environment and the two ways a program ends early.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct DateTime {
+  int year, month, day, hour, minute, second;
+};
+
+/// MS-DOS functions 2Ah and 2Ch: the local date and time now.
+DateTime now();
+
+/// An environment variable, or none when it is not set.
+std::optional<std::string> envvar(const char* name);
+
+/// The fatal stop: "\nABORT:- ", the message and "\n" on standard error, exit
+/// status 255 (DOS passed on the low byte of 7FFFh).
+[[noreturn]] void fatalstop(const char* message);
+
+/// Called before the program ends any way but a normal return from main:
+/// puts the terminal back. Set by the terminal console.
+extern void (*beforeexit)();
+
+}  // namespace platform

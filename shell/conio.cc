@@ -1,0 +1,120 @@
+#include "shell/conio.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "comments/categories.h"
+
+namespace shell {
+
+using platform::Console;
+using platform::kBel;
+
+int yesno(Console& con, int def) {
+  char shown = def == 1 ? 'Y' : def == 0 ? 'N' : ' ';
+  for (;;) {
+    con.print("%c\b", shown);
+    uint8_t c = con.readecho() & 0xDF;
+    int answer = -1;
+    if (c == 'Y') answer = 1;
+    if (c == 'N') answer = 0;
+    if (c == (0x0D & 0xDF) && (def == 0 || def == 1)) answer = def;
+    if (answer >= 0) {
+      con.print("\n");
+      return answer;
+    }
+    con.print("\nY or N answer required: ");
+  }
+}
+
+std::optional<platform::CoreText> getname(Console& con, uint16_t size, int upcase) {
+  auto buf = platform::CoreText::make("", size);
+  if (!buf) {
+    con.print("%cOut of memory in getname\n", kBel);
+    return std::nullopt;
+  }
+  std::string text;
+  while (text.size() < size) {
+    platform::Key k = con.bioskey();
+    uint8_t ch = platform::keychar(k);
+    if (ch == 0x0D) break;
+    if (ch != 0) {
+      if (text.empty()) con.print("%s", "\e[K");
+      if (upcase && ch >= 'a' && ch <= 'z') ch -= 0x20;
+      if (ch == 0x08) {
+        if (!text.empty()) {
+          text.pop_back();
+          con.print("\b \b");
+        }
+      } else if (ch < 0x20 || ch == 0x7F || text.size() + 1 >= size) {
+        con.print("%c", kBel);
+      } else {
+        text += char(ch);
+        con.print("%c", ch);
+      }
+      continue;
+    }
+    int letter = comments::altletter(platform::keyscan(k));
+    if (letter < 0 || comments::predefined[letter].empty()) {
+      con.print("%c", kBel);
+      continue;
+    }
+    std::string add = comments::predefined[letter].substr(0, size - 1 - text.size());
+    if (upcase)
+      for (char& c : add)
+        if (c >= 'a' && c <= 'z') c -= 0x20;
+    text += add;
+    con.print("%s%s", platform::shown(add).c_str(), "\e[K");
+  }
+  con.print("\n");
+  if (text.empty()) return std::nullopt;
+  buf->assign(text);
+  return buf;
+}
+
+long getnum(Console& con, long def) {
+  for (;;) {
+    con.print(": %-8ld\e[8D", def);
+    auto line = getname(con, 10, 1);
+    if (!line) return def;
+    long n;
+    if (std::sscanf(line->c_str(), "%ld", &n) == 1) return n;
+    con.print("%cMust enter a number (or just hit return for default)", kBel);
+  }
+}
+
+void hitkey(Console& con) {
+  con.print("Hit any key for main menu...");
+  con.readnoecho();
+  con.print("\r%s", "\e[K");
+}
+
+void what(Console& con) {
+  con.print("\n%cWhat?\n", kBel);
+}
+
+void inschar(char* field, char ch, int pos, int len) {
+  for (int i = len - 1; i > pos; i--) field[i] = field[i - 1];
+  field[pos] = ch;
+  field[len] = '\0';
+}
+
+bool getln(std::string& buf, int n, platform::InStream& in) {
+  buf.clear();
+  for (int i = 0; i < n; i++) {
+    int c = in.getc();
+    if (c < 0) return false;
+    c &= 0x7F;
+    if (c == '\n') return true;
+    if (i < n - 1) buf += char(c);
+  }
+  return true;
+}
+
+int putln(std::string_view text, platform::OutStream& out) {
+  if (!out.write(text)) return -1;
+  if (!out.write("\n", 1)) return -1;
+  return 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,47 @@
+// The console routines every dialog uses: the Y/N question, the line editor,
+// the number prompt, the pauses, and the text-line reader and writer of the
+// database and configuration files. Shared by dornavik and dornavik-merge.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/core.h"
+#include "platform/files.h"
+
+namespace shell {
+
+/// Asks a Y/N question whose prompt is already printed. def is 1 (Yes), 0 (No)
+/// or anything else (no default, -1 by convention). Returns 1 or 0.
+int yesno(platform::Console& con, int def);
+
+/// Reads a line with editing into a block of size bytes (at most size - 1
+/// characters), upper-casing as typed when upcase is set; Alt+letter appends
+/// the predefined category. None when the line is empty or core ran out.
+std::optional<platform::CoreText> getname(platform::Console& con, uint16_t size, int upcase);
+
+/// Shows def and reads a number; def when the user only pressed Enter.
+long getnum(platform::Console& con, long def);
+
+/// "Hit any key for main menu..." and a key without echo.
+void hitkey(platform::Console& con);
+
+/// "\n\aWhat?\n".
+void what(platform::Console& con);
+
+/// Inserts ch at pos of a field of len characters, dropping the last one, and
+/// puts a NUL at len. pos must be below len.
+void inschar(char* field, char ch, int pos, int len);
+
+/// Reads a line of at most n - 1 characters, each reduced to 7 bits, without its
+/// newline. False at end of file (also for a last line without a newline).
+/// Without a newline in n bytes, the n-th byte is lost and the rest stays.
+bool getln(std::string& buf, int n, platform::InStream& in);
+
+/// Writes text and one 0Ah. 0, or -1 when a write fails.
+int putln(std::string_view text, platform::OutStream& out);
+
+}  // namespace shell

@@ -1,0 +1,142 @@
+#include "shell/conio.h"
+
+#include <gtest/gtest.h>
+
+#include "comments/categories.h"
+#include "platform/memfiles.h"
+
+namespace shell {
+namespace {
+
+using platform::ScriptConsole;
+
+TEST(Yesno, AnswersAndDefaults) {
+  static const struct {
+    int def;
+    const char* keys;
+    int result;
+    const char* printed;
+  } cases[] = {
+      {1, "\n", 1, "Y\b\r\n"},
+      {0, "\n", 0, "N\b\r\n"},
+      {-1, "\nn", 0, " \b\r\nY or N answer required:  \bn\n"},
+      {0, "y", 1, "N\by\n"},
+      {1, "x N", 0, "Y\bx\nY or N answer required: Y\b \nY or N answer required: Y\bN\n"},
+  };
+  for (const auto& c : cases) {
+    ScriptConsole con;
+    con.type(c.keys);
+    EXPECT_EQ(yesno(con, c.def), c.result) << c.keys;
+    EXPECT_EQ(con.out, c.printed) << c.keys;
+  }
+}
+
+TEST(Getname, Editing) {
+  static const struct {
+    uint16_t size;
+    int upcase;
+    const char* keys;
+    const char* result;  // nullptr: none
+  } cases[] = {
+      {12, 1, "abc\n", "ABC"},
+      {12, 1, "ABCDEFGHIJKL\n", "ABCDEFGHIJK"},  // the 12th is refused
+      {12, 1, "\n", nullptr},
+      {12, 1, "a\b\n", nullptr},
+      {12, 1, "\bab\n", "AB"},
+      {12, 0,
+       "aB\x01"
+       "c\n",
+       "aBc"},  // control characters are refused
+  };
+  for (const auto& c : cases) {
+    ScriptConsole con;
+    con.type(c.keys);
+    auto r = getname(con, c.size, c.upcase);
+    if (!c.result) {
+      EXPECT_FALSE(r) << c.keys;
+    } else {
+      ASSERT_TRUE(r) << c.keys;
+      EXPECT_EQ(r->str(), c.result) << c.keys;
+      EXPECT_EQ(r->capacity(), c.size);
+    }
+  }
+}
+
+TEST(Getname, BellAtTheTwelfthLetter) {
+  ScriptConsole con;
+  con.type("ABCDEFGHIJKL\n");
+  getname(con, 12, 1);
+  EXPECT_EQ(con.out, "\e[KABCDEFGHIJK\a\n");
+}
+
+TEST(Getname, AltLetterAppendsThePredefinedCategory) {
+  comments::categories(*static_cast<platform::Console*>(nullptr), 0);
+  ScriptConsole con;
+  con.alt('B').type("\n");
+  auto r = getname(con, 23, 0);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->str(), "Business");
+  EXPECT_EQ(con.out, "Business\e[K\n");
+
+  ScriptConsole up;
+  up.type("x").alt('w').type("\n");
+  r = getname(up, 8, 1);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->str(), "XWORD P");  // cut to what fits, upper-cased
+
+  ScriptConsole none;
+  none.alt('A').press(platform::makekey(platform::kScanF1, 0)).type("\n");
+  EXPECT_FALSE(getname(none, 23, 0));
+  EXPECT_EQ(none.out, "\a\a\n");
+}
+
+TEST(Getnum, Numbers) {
+  static const struct {
+    const char* keys;
+    long result;
+  } cases[] = {
+      {"\n", 1000}, {"250\n", 250}, {"12ab\n", 12}, {"-5\n", -5}, {"xy\n7\n", 7},
+  };
+  for (const auto& c : cases) {
+    ScriptConsole con;
+    con.type(c.keys);
+    EXPECT_EQ(getnum(con, 1000), c.result) << c.keys;
+  }
+  ScriptConsole con;
+  con.type("xy\n\n");
+  getnum(con, 1000);
+  EXPECT_EQ(
+      con.out,
+      ": 1000    \e[8D\e[KXY\n\aMust enter a number (or just hit return for default): 1000    "
+      "\e[8D\n");
+}
+
+TEST(Inschar, DropsTheLastCharacter) {
+  char field[6] = "abcd";
+  inschar(field, 'X', 1, 4);
+  EXPECT_STREQ(field, "aXbc");
+}
+
+TEST(Getln, LinesAndLimits) {
+  auto in = platform::readstring("12345678\n1234567890\nlast");
+  std::string buf;
+  ASSERT_TRUE(getln(buf, 9, *in));
+  EXPECT_EQ(buf, "12345678");
+  ASSERT_TRUE(getln(buf, 9, *in));
+  EXPECT_EQ(buf, "12345678");  // the 9th is lost
+  ASSERT_TRUE(getln(buf, 9, *in));
+  EXPECT_EQ(buf, "0");
+  EXPECT_FALSE(getln(buf, 9, *in));  // a last line without a newline
+  auto hi = platform::readstring("\xC1\xE2\n");
+  ASSERT_TRUE(getln(buf, 9, *hi));
+  EXPECT_EQ(buf, "Ab");  // 7 bits
+}
+
+TEST(Putln, WritesTheNewline) {
+  platform::StringOut out;
+  EXPECT_EQ(putln("3.0", out), 0);
+  EXPECT_EQ(out.bytes, "3.0\n");
+}
+
+}  // namespace
+}  // namespace shell
