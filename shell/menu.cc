@@ -2,8 +2,8 @@
 
 namespace shell {
 
-int run() {
-  return 0;
-}
+platform::DateTime started{};
+
+int run() { return 0; }
 
 }  // namespace shell
