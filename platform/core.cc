@@ -16,10 +16,14 @@ uint32_t blocksize(uint32_t n) {
 
 uint32_t Core::take(uint32_t n) {
   uint32_t need = blocksize(n);
-  for (auto& [addr, b] : blocks_) {  // first fit among the holes
-    if (b.used || b.size < need) continue;
-    if (b.size - need >= 4) {
-      blocks_[addr + need] = Block{b.size - need, false};
+  for (auto h = holes_.begin(); h != holes_.end(); ++h) {  // first fit among the holes
+    if (h->second < need) continue;
+    uint32_t addr = h->first, size = h->second;
+    holes_.erase(h);
+    Block& b = blocks_[addr];
+    if (size - need >= 4) {
+      blocks_[addr + need] = Block{size - need, false};
+      holes_[addr + need] = size - need;
       b.size = need;
     }
     b.used = true;
@@ -27,7 +31,7 @@ uint32_t Core::take(uint32_t n) {
   }
   if (need > left()) return 0;
   uint32_t addr = top_;
-  blocks_[addr] = Block{need, true};
+  blocks_.emplace_hint(blocks_.end(), addr, Block{need, true});
   top_ += need;
   return addr;
 }
@@ -40,6 +44,7 @@ void Core::give(uint32_t addr) {
   auto next = std::next(it);
   if (next != blocks_.end() && !next->second.used) {
     it->second.size += next->second.size;
+    holes_.erase(next->first);
     blocks_.erase(next);
   }
   if (it != blocks_.begin()) {
@@ -52,7 +57,10 @@ void Core::give(uint32_t addr) {
   }
   if (it->first + it->second.size == top_) {  // the top falls
     top_ = it->first;
+    holes_.erase(it->first);
     blocks_.erase(it);
+  } else {
+    holes_[it->first] = it->second.size;
   }
 }
 
@@ -60,6 +68,7 @@ void Core::reset(uint32_t budget) {
   budget_ = budget;
   top_ = 16;
   blocks_.clear();
+  holes_.clear();
 }
 
 Core& core() {

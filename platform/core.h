@@ -37,6 +37,8 @@ class Core {
   uint32_t budget_;
   uint32_t top_ = 16;                 // the first bytes are the runtime's own
   std::map<uint32_t, Block> blocks_;  // by address, below top_
+  std::map<uint32_t, uint32_t>
+      holes_;  // the free ones among them, so a take need not walk them all
 };
 
 /// The program's heap. Its budget is kCoreBudget, or TAVOCORE when that is set.
