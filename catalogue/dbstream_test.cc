@@ -48,7 +48,10 @@ TEST(BufIn, GetlnReadsAsTheConsoleRoutine) {
 }
 
 TEST(BufIn, WordsAndBlocks) {
-  auto s = platform::readstring(std::string("\x34\x12\xFF\xFF" "abcde\x01", 10));
+  auto s =
+      platform::readstring(std::string("\x34\x12\xFF\xFF"
+                                       "abcde\x01",
+                                       10));
   BufIn in(*s, 3);
   EXPECT_EQ(in.get16(), 0x1234);
   EXPECT_EQ(in.get16(), 0xFFFF);
