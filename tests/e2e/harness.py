@@ -13,8 +13,8 @@ import unittest
 import pexpect
 import pyte
 
-DORNAVIK = os.environ.get("DORNAVIK", "build/dornavik")
-DORNAVIK_MERGE = os.environ.get("DORNAVIK_MERGE", "build/dornavik-merge")
+DORNAVIK = os.path.abspath(os.environ.get("DORNAVIK", "build/dornavik"))
+DORNAVIK_MERGE = os.path.abspath(os.environ.get("DORNAVIK_MERGE", "build/dornavik-merge"))
 
 BEL = "\x07"
 BOLD = "\x1b[1m"
