@@ -64,8 +64,10 @@ bool greet(Console& con) {
     con.print("\n\n");
   } else {
     con.print("Do you want instructions (Y/N)? ");
-    if (yesno(con, 1)) instructions(con);
-    else con.print("\n\n");
+    if (yesno(con, 1))
+      instructions(con);
+    else
+      con.print("\n\n");
   }
   return true;
 }

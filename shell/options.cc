@@ -10,9 +10,13 @@ namespace {
 using platform::Dos;
 
 // Options whose operations are still being written.
-void notyet(Dos& dos) { dos.con.print("\nThis option is not available in this version.\n"); }
+void notyet(Dos& dos) {
+  dos.con.print("\nThis option is not available in this version.\n");
+}
 
-void flipexpert(Dos&) { config::cfg.expert = config::cfg.expert == 0 ? 1 : 0; }
+void flipexpert(Dos&) {
+  config::cfg.expert = config::cfg.expert == 0 ? 1 : 0;
+}
 
 constexpr Option kOptions[] = {
     {'A', Guard::kNone, notyet},

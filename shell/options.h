@@ -13,8 +13,8 @@ namespace shell {
 enum class Guard { kNone, kFiles, kDisks };
 
 struct Option {
-  uint8_t key;                      ///< the masked option letter
-  Guard guard;                      ///< refused on an empty Catalogue
+  uint8_t key;                     ///< the masked option letter
+  Guard guard;                     ///< refused on an empty Catalogue
   void (*action)(platform::Dos&);  ///< the operation; Q is handled by the loop
 };
 

@@ -22,6 +22,8 @@ void setdrive(platform::Console&) {}
 
 namespace shell {
 
-std::optional<std::string> rescue(platform::Dos&) { return std::nullopt; }
+std::optional<std::string> rescue(platform::Dos&) {
+  return std::nullopt;
+}
 
 }  // namespace shell
