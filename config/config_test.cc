@@ -147,7 +147,6 @@ TEST_F(ConfigTest, TruncatedAtEveryByte) {
     std::function<bool()> fromfile;  // the value the file holds
   };
   const Config& c = cfg;
-  auto& cats = comments::predefined;
   std::vector<Field> fields = {
       {10, [] { return true; }},
       {2, [&] { return c.maxfiles == 1234; }},
@@ -176,7 +175,7 @@ TEST_F(ConfigTest, TruncatedAtEveryByte) {
   size_t at = entryends[1];
   for (int i = 0; i < 26; i++) {
     std::string want = "Cat " + std::string(1, char('A' + i));
-    fields.push_back({0, [&cats, i, want] { return cats[i] == want; }});
+    fields.push_back({0, [i, want] { return comments::predefined[i] == want; }});
   }
   fields.push_back({1, [&] { return c.arc == 1; }});
   fields.push_back({1, [&] { return c.prarcname == 0; }});
