@@ -317,6 +317,25 @@ TEST_F(ConfigTest, LongAndEightBitLines) {
   EXPECT_EQ(cfg.prarcname, 0);                                // the line feed
 }
 
+// Core for the line buffer and one entry only: the list keeps the entry read.
+TEST_F(ConfigTest, OutOfCoreInTheExceptionList) {
+  setother();
+  files.files["O.CNF"] = written("O.CNF");
+  cfg.exceptions.clear();
+  con.out.clear();
+  platform::core().reset(16 + 12 + 12 + 6 + 5);
+  EXPECT_EQ(getconf(dos, "O.CNF"), 0);
+  EXPECT_EQ(con.out, "\aOut of memory in getconf\n");
+  ASSERT_EQ(cfg.exceptions.size(), 1u);
+  EXPECT_EQ(cfg.exceptions[0].name.str(), "A*");
+  cfg.exceptions.clear();
+  platform::core().reset(12);
+  con.out.clear();
+  EXPECT_EQ(getconf(dos, "O.CNF"), 0);  // not even the line buffer
+  EXPECT_EQ(con.out, "\aOut of memory in getconf\n");
+  platform::core().reset(platform::kCoreBudget);
+}
+
 TEST_F(ConfigTest, NotFound) {
   EXPECT_EQ(getconf(dos, "NONE.CNF"), 0);
   EXPECT_EQ(con.out, "Configuration file NONE.CNF not found, configuration unchanged\n");
