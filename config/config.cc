@@ -39,6 +39,8 @@ void setdefaults() {
 }
 
 void applymaxima(platform::Dos& dos, const Maxima& entry) {
+  // Entry 0 is always Root; a file may still ask for no subdirectories at all.
+  if (cfg.maxsubdirs == 0) cfg.maxsubdirs = 1;
   auto differs = [&] {
     return cfg.maxfiles != entry.files || cfg.maxdisks != entry.disks ||
            cfg.maxsubdirs != entry.subdirs;

@@ -426,6 +426,18 @@ TEST_F(MaximaTest, ZeroFilesArraysAreReleasedToo) {
   EXPECT_EQ(catalogue::cat.files.size(), 50u);
 }
 
+TEST_F(ConfigTest, NoSubdirectoriesInAFileStillLeavesRoomForRoot) {
+  cfg.maxsubdirs = 0;
+  files.files["Z.CNF"] = written("Z.CNF");
+  setenv("TAVOCNF", "Z.CNF", 1);
+  setconf(dos, 0);
+  unsetenv("TAVOCNF");
+  EXPECT_EQ(cfg.maxsubdirs, 1);
+  ASSERT_EQ(catalogue::cat.subdirnames.size(), 1u);
+  EXPECT_EQ(catalogue::cat.subdirnames[0]->str(), "Root");
+  EXPECT_EQ(catalogue::cat.nsubdirs, 1);
+}
+
 TEST_F(ConfigTest, StartupWithoutFileRunsTheDialog) {
   con.type("\n\n");  // no changes, no save
   setconf(dos, 0);

@@ -1,5 +1,7 @@
 // The O option's dialog: show the configuration, change it question by
 // question or read another file, apply the maxima, offer to save.
+#include <algorithm>
+
 #include "catalogue/catalogue.h"
 #include "catalogue/complete.h"
 #include "config/config.h"
@@ -65,15 +67,17 @@ void showconf(Console& con) {
 }
 
 // Asks for a configuration file name, completed against the current one,
-// which it then replaces.
+// which it then replaces. An empty reply keeps the current name exactly, even
+// one longer than a DOS name that completion would cut.
 void askname(Console& con) {
   con.print("Enter configuration file name\n     (default is %s): ", shown(cfg.cnfname).c_str());
   auto reply = shell::getname(con, kNameSize, 1);
-  std::string name = catalogue::complete(reply ? reply->str() : "", cfg.cnfname);
-  // A long default can complete past the buffer; the name stays within it.
-  if (name.size() > kNameSize - 1u) name.resize(kNameSize - 1u);
+  std::string name = reply ? catalogue::complete(reply->str(), cfg.cnfname) : cfg.cnfname;
+  // A DOS program kept the name in a 60-byte buffer; a longer completion is
+  // kept whole rather than cut into the name of some other file.
+  uint32_t size = std::max<uint32_t>(kNameSize, uint32_t(name.size() + 1));
   cfg.cnfblock = platform::CoreBlock();
-  if (auto b = platform::CoreBlock::make(kNameSize)) cfg.cnfblock = std::move(*b);
+  if (auto b = platform::CoreBlock::make(size)) cfg.cnfblock = std::move(*b);
   cfg.cnfname = name;
 }
 

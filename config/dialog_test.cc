@@ -234,12 +234,17 @@ TEST_F(DialogTest, ReadThenSaveUsesTheNameRead) {
   EXPECT_EQ(cfg.width, 80);
 }
 
-// A long default name completes past the 60-byte buffer; the name is kept within it.
-TEST_F(DialogTest, LongNameStaysInItsBuffer) {
-  cfg.cnfname = std::string(70, 'D') + "\\X.CNF";
+// An empty reply keeps the name as it is, even one that completion would cut.
+TEST_F(DialogTest, EmptyReplyKeepsTheNameWhole) {
+  cfg.cnfname = "settings/" + std::string(70, 'd') + ".config";
+  const std::string name = cfg.cnfname;
   con.type("yy\n").type("n").type("n");
   setconf(dos, 1);
-  EXPECT_EQ(cfg.cnfname.size(), 59u);
+  EXPECT_EQ(cfg.cnfname, name);
+  con.out.clear();
+  con.type("yy").type("other\n").type("n").type("n");
+  setconf(dos, 1);
+  EXPECT_EQ(cfg.cnfname, "settings/OTHER.con");
 }
 
 TEST_F(DialogTest, StartupAppliesTheMaximaEvenWithoutChanges) {
