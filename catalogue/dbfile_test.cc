@@ -6,10 +6,6 @@
 
 #include "catalogue/dbtest.h"
 
-// Until the configuration module lands with its own, the tests bring the Config.
-namespace config {
-[[gnu::weak]] Config cfg;
-}
 
 namespace catalogue {
 namespace {

@@ -10,10 +10,6 @@
 #include "platform/drive.h"
 #include "platform/memfiles.h"
 
-// Until the configuration module brings its own.
-namespace config {
-[[gnu::weak]] Config cfg;
-}
 
 namespace {
 

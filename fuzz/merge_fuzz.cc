@@ -11,9 +11,6 @@
 #include "platform/drive.h"
 #include "platform/memfiles.h"
 
-namespace config {
-[[gnu::weak]] Config cfg;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
