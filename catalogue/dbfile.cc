@@ -121,6 +121,17 @@ bool writecat(BufOut& out) {
     if (!spill()) return false;
   }
   for (uint16_t i = 0; i < cat.nfiles; i++) {
+    // The records lie all over the heap: ask for the next ones early.
+    if (i + 16 < cat.nfiles) {
+      const char* p = reinterpret_cast<const char*>(cat.files[i + 16].get());
+      for (size_t at = 0; at < sizeof(FileRecord); at += 64) __builtin_prefetch(p + at);
+      __builtin_prefetch(p + sizeof(FileRecord) - 1);
+    }
+    if (i + 8 < cat.nfiles) {
+      const FileRecord& next = *cat.files[i + 8];
+      if (next.comment) __builtin_prefetch(next.comment->str().data());
+      if (next.category) __builtin_prefetch(next.category->str().data());
+    }
     const FileRecord& f = *cat.files[i];
     rec.append(f.name, sizeof f.name);
     rec.append(f.ext, sizeof f.ext);

@@ -40,16 +40,18 @@ bool BufIn::getln(std::string& line, int n) {
   line.clear();
   for (int i = 0; i < n;) {
     if (pos_ == len_ && !fill()) return false;
-    // Scan the buffered bytes in one go; the masked byte decides, so 8Ah ends a line too.
     const unsigned char* p = buf_.get() + pos_;
     size_t avail = std::min(len_ - pos_, size_t(n - i));
-    for (size_t k = 0; k < avail; k++) {
-      char c = char(p[k] & 0x7F);
-      if (c == '\n') {
-        pos_ += k + 1;
-        return true;
-      }
-      if (i + int(k) < n - 1) line += c;
+    // The masked byte decides, so 8Ah ends a line too.
+    size_t k = 0;
+    while (k < avail && (p[k] & 0x7F) != '\n') k++;
+    size_t keep = std::min(k, size_t(std::max(0, n - 1 - i)));  // the n-th byte is lost
+    size_t from = line.size();
+    line.append(reinterpret_cast<const char*>(p), keep);
+    for (size_t j = from; j < line.size(); j++) line[j] = char(line[j] & 0x7F);
+    if (k < avail) {
+      pos_ += k + 1;
+      return true;
     }
     pos_ += avail;
     i += int(avail);
