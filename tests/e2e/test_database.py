@@ -1,5 +1,6 @@
 """W and G of dornavik: the database file, in a pseudo-terminal."""
 import os
+import signal
 import subprocess
 
 import dbbytes as db
@@ -230,6 +231,20 @@ class Database(Case):
         s.expect("\n" + AGAIN)
         self.stats(s, 5, 3, 2)
         self.quit(s)
+
+    def test_hangup_writes_the_rescue_file_too(self):
+        self.write("DORNAVIK.DIR", db.sample())
+        s = self.menu()
+        self.load(s)
+        s.expect("\n" + AGAIN)
+        self.rename(s, "GAMES", "PLAY")
+        s.child.kill(signal.SIGHUP)
+        status, rest = s.wait()
+        self.assertEqual(status, 1)
+        self.assertIn(b"the unsaved catalogue was written to DORNAVIK.RES", rest)
+        self.assertEqual(self.read("DORNAVIK.RES"),
+                         db.sample().replace(b"GAMES      ", b"PLAY       "))
+        self.assertEqual(self.read("DORNAVIK.DIR"), db.sample())
 
 
 if __name__ == "__main__":
