@@ -1,4 +1,7 @@
 // dornavik-merge: merges two database files into a third.
+#include <cstdio>
+#include <cstdlib>
+
 #include "merge/merge.h"
 #include "platform/drive.h"
 #include "platform/files.h"
@@ -6,6 +9,12 @@
 
 int main() {
   auto con = platform::terminalconsole();
+  con->onendofinput = [] {
+    std::fflush(stdout);
+    std::fputs("\ndornavik-merge: the keyboard input has ended, so the merge cannot go on.\n",
+               stderr);
+    std::exit(1);
+  };
   auto files = platform::hostfiles();
   auto drives = platform::hostdrives();
   platform::Dos dos{*con, *files, *drives};

@@ -1,5 +1,6 @@
 """dornavik-merge in a pseudo-terminal, and its output loaded by dornavik."""
 import os
+import subprocess
 
 import dbbytes as db
 from harness import BEL, DORNAVIK_MERGE, Case, main
@@ -167,6 +168,16 @@ class Merge(Case):
         self.typed(s, FIRST, "CUT.DIR")
         got, rest = s.wait()
         self.assertTrue(rest.endswith(b"Error reading input file\r\n"), rest)
+
+    def test_end_of_input_ends_the_run(self):
+        self.write("ONE.DIR", first())
+        run = subprocess.run([DORNAVIK_MERGE], input=b"ONE.DIR\rONE", cwd=self.dir, env=self.env,
+                             capture_output=True, timeout=20)
+        self.assertEqual(run.returncode, 1)
+        self.assertTrue(run.stdout.endswith(b"2 disks, 3 subdirectories, 5 files\n"
+                                            b"Enter name of second input database: \x1b[KONE"))
+        self.assertEqual(run.stderr, b"\ndornavik-merge: the keyboard input has ended, so the "
+                                     b"merge cannot go on.\n")
 
 
 if __name__ == "__main__":
