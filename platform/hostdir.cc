@@ -122,7 +122,9 @@ class HostDirDisk : public Disk {
       if (::stat(join(path, i).c_str(), &st) != 0) return std::nullopt;
       up.push_back(st);
     }
-    if (!path.empty()) {
+    if (path.empty()) {
+      if (auto l = label()) out.push_back(*l);
+    } else {
       out.push_back(entryfor(dots("."), up.back(), ""));
       out.push_back(entryfor(dots(".."), up[up.size() - 2], ""));
     }
