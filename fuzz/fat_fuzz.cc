@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string written;
   platform::Status st;
-  auto v = platform::Volume::mount(platform::memsource(bytes, &written), st,
-                                   [](const std::string&) {});
+  auto v =
+      platform::Volume::mount(platform::memsource(bytes, &written), st, [](const std::string&) {});
   if (!v) return 0;
   if (v->bpb().clusters < 70000) v->diskfree();
   v->label();

@@ -1,5 +1,7 @@
 #include "platform/dosname.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace platform {
@@ -145,13 +147,15 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
     size_t dot = h.rfind('.');
     std::string base = shortpart(h.substr(0, dot), 8);
     std::string ext = dot == std::string_view::npos ? "" : shortpart(h.substr(dot + 1), 3);
-    if (base.empty()) base = "_";
+    if (base.empty()) base.push_back('_');
     for (unsigned k = 1;; ++k) {
-      std::string tail = "~" + std::to_string(k);
-      std::string b = base.substr(0, 8 - tail.size()) + tail;
+      char tail[12];
+      int len = std::snprintf(tail, sizeof tail, "~%u", k);
+      size_t keep = std::min(base.size(), size_t(8 - len));
       Name11 n;
       n.fill(' ');
-      b.copy(n.data(), b.size());
+      base.copy(n.data(), keep);
+      std::copy(tail, tail + len, n.data() + keep);
       ext.copy(n.data() + 8, ext.size());
       if (taken.insert(n).second) {
         out[i] = n;
