@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
+#include <sstream>
 
 #include "platform/disk.h"
 #include "platform/testdisk.h"
@@ -43,33 +43,53 @@ std::string trim(std::string s) {
   return s;
 }
 
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool digits(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The text after the first occurrence of key, up to the end of its line.
+std::optional<std::string> after(const std::string& text, const std::string& key) {
+  size_t at = text.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  at += key.size();
+  return text.substr(at, text.find('\n', at) - at);
+}
+
 // Entries of "mdir -a -/" in the order shown.
 std::vector<Listed> parsemdir(const std::string& text) {
   std::vector<Listed> out;
-  std::regex head("^Directory for ::(/.*)$");
-  std::regex line(
-      "^(.{8}) (.{3}) +(<DIR>|[0-9]+) +([0-9]{4}-[0-9]{2}-[0-9]{2}) +([0-9]+:[0-9]{2}) ?(.*)$");
   std::istringstream in(text);
   std::string l, dir;
   while (std::getline(in, l)) {
-    std::smatch m;
-    if (std::regex_match(l, m, head)) {
-      dir = m[1].str() == "/" ? "" : m[1].str();
+    if (l.rfind("Directory for ::", 0) == 0) {
+      dir = l.substr(16) == "/" ? "" : l.substr(16);
       for (char& c : dir)
         if (c == '/') c = '\\';
-    } else if (std::regex_match(l, m, line)) {
-      Listed e;
-      e.dir = dir;
-      e.name = trim(m[1]);
-      e.ext = trim(m[2]);
-      e.isdir = m[3] == "<DIR>";
-      e.size = e.isdir ? 0 : uint32_t(std::stoul(m[3]));
-      e.date = m[4];
-      e.time = m[5];
-      e.longname = trim(m[6]);
-      e.longname.erase(0, e.longname.find_first_not_of(' '));
-      out.push_back(e);
+      continue;
     }
+    if (l.size() < 13 || l[8] != ' ') continue;
+    auto w = words(l.substr(12));
+    if (w.size() < 3 || !(w[0] == "<DIR>" || digits(w[0])) || w[1].size() != 10 || w[1][4] != '-' ||
+        w[2].find(':') == std::string::npos)
+      continue;
+    Listed e;
+    e.dir = dir;
+    e.name = trim(l.substr(0, 8));
+    e.ext = trim(l.substr(9, 3));
+    e.isdir = w[0] == "<DIR>";
+    e.size = e.isdir ? 0 : uint32_t(std::stoul(w[0]));
+    e.date = w[1];
+    e.time = w[2];
+    e.longname = trim(l.substr(l.find(w[2], 12) + w[2].size()));  // the time has the only ":"
+    e.longname.erase(0, e.longname.find_first_not_of(' '));
+    out.push_back(e);
   }
   return out;
 }
@@ -182,18 +202,15 @@ TEST(FatMtools, ListingsLabelsAndFreeSpaceAgree) {
                                  {kAttrHidden, 'H'},
                                  {kAttrReadOnly, 'R'}})
         if (attr & bit) want += letter;
-      std::regex row(
-          "^([ ASHR]*)::" + std::regex_replace(longpath[path], std::regex("[.]"), "\\.") + "$",
-          std::regex::icase);
       std::istringstream in(mattrib);
       std::string l, got = "?";
-      std::smatch m;
-      while (std::getline(in, l))
-        if (std::regex_match(l, m, row)) {
-          got.clear();
-          for (char ch : m[1].str())
-            if (ch != ' ') got += ch;
-        }
+      while (std::getline(in, l)) {
+        size_t at = l.find("::");
+        if (at == std::string::npos || upper(l.substr(at + 2)) != upper(longpath[path])) continue;
+        got.clear();
+        for (char ch : l.substr(0, at))
+          if (ch != ' ') got += ch;
+      }
       EXPECT_EQ(got, want) << path;
     }
 
@@ -207,24 +224,24 @@ TEST(FatMtools, ListingsLabelsAndFreeSpaceAgree) {
     EXPECT_EQ(d.date, 119 << 9 | 12 << 5 | 31);
 
     auto label = drives->getlabel(1);
-    std::smatch m;
-    if (std::regex_search(mdir, m, std::regex("Volume in drive : is (.*)\n"))) {
+    if (auto shown = after(mdir, "Volume in drive : is ")) {
       ASSERT_TRUE(label);
-      EXPECT_EQ(*label, m[1].str());
+      EXPECT_EQ(*label, *shown);
     } else {
       EXPECT_FALSE(label);
     }
 
-    ASSERT_TRUE(std::regex_search(mdir, m, std::regex("\n *([0-9 ]+) bytes free")));
-    std::string digits;
-    for (char ch : m[1].str())
-      if (ch != ' ') digits += ch;
+    size_t freeat = mdir.find(" bytes free");
+    ASSERT_NE(freeat, std::string::npos);
+    std::string number;
+    for (size_t i = mdir.rfind('\n', freeat) + 1; i < freeat; ++i)
+      if (mdir[i] != ' ') number += mdir[i];
     DiskFree f = drives->diskfree(1);
     EXPECT_EQ(uint64_t(f.freeclusters) * f.sectorspercluster * f.bytespersector,
-              std::stoull(digits));
-    std::string minfo = t.out("minfo -i d.img ::");
-    ASSERT_TRUE(std::regex_search(minfo, m, std::regex("sector size: ([0-9]+) bytes")));
-    EXPECT_EQ(f.bytespersector, std::stoul(m[1]));
+              std::stoull(number));
+    auto sector = after(t.out("minfo -i d.img ::"), "sector size: ");
+    ASSERT_TRUE(sector);
+    EXPECT_EQ(f.bytespersector, std::stoul(*sector));
     EXPECT_TRUE(warnings.empty()) << warnings[0];
 
     // Files read back byte for byte.
