@@ -204,6 +204,41 @@ TEST(Drives, LabelWritesOnImages) {
   EXPECT_FALSE(d->getlabel(2));
 }
 
+TEST(Drives, LabelWriteTouchesOnlyTheEntryAndTheBootCopy) {
+  static const struct {
+    const char* make;
+    bool dos2;  // no extended boot signature: the boot sector keeps its bytes
+    std::vector<std::pair<uint64_t, uint64_t>> boot;  // where the label copies lie
+  } cases[] = {
+      {"mformat -C -f 1440 -i d.img ::", false, {{43, 54}}},
+      {"mformat -C -f 720 -i d.img ::", true, {}},
+      {"mkfs.fat -F 32 -s 1 -C d.img 40000", false, {{71, 82}, {6 * 512 + 71, 6 * 512 + 82}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    TempDir t;
+    ASSERT_TRUE(t.sh(std::string(c.make) + " && echo a > a && mcopy -i d.img a ::/A.TXT"));
+    std::string before = testing::readall(t / "d.img");
+    if (c.dos2) {
+      before[38] = 0;
+      testing::writeall(t / "d.img", before);
+    }
+    auto d = mapped({{'A', t / "d.img"}});
+    ASSERT_TRUE(d->createlabel(1, "TOUCHED    "));
+    std::string after = testing::readall(t / "d.img");
+    ASSERT_EQ(after.size(), before.size());
+    size_t entry = after.find("TOUCHED    \x08");
+    ASSERT_NE(entry, std::string::npos);
+    for (size_t i = 0; i < after.size(); ++i) {
+      if (after[i] == before[i] || (i >= entry && i < entry + 32)) continue;
+      bool copy = false;
+      for (auto [from, to] : c.boot) copy |= i >= from && i < to;
+      EXPECT_TRUE(copy) << "byte " << i << " changed";
+    }
+    for (auto [from, to] : c.boot) EXPECT_EQ(after.substr(from, to - from), "TOUCHED    ");
+  }
+}
+
 TEST(Drives, ReadOnlyMediumRefusesALabel) {
   TempDir t;
   ASSERT_TRUE(t.sh("mformat -C -f 720 -i d.img ::"));

@@ -237,8 +237,10 @@ TEST(FatMtools, ListingsLabelsAndFreeSpaceAgree) {
     for (size_t i = mdir.rfind('\n', freeat) + 1; i < freeat; ++i)
       if (mdir[i] != ' ') number += mdir[i];
     DiskFree f = drives->diskfree(1);
-    EXPECT_EQ(uint64_t(f.freeclusters) * f.sectorspercluster * f.bytespersector,
-              std::stoull(number));
+    // Large volumes report bigger clusters to fit 16 bits: up to one of them is lost.
+    uint64_t freebytes = uint64_t(f.freeclusters) * f.sectorspercluster * f.bytespersector;
+    EXPECT_GE(std::stoull(number), freebytes);
+    EXPECT_LT(std::stoull(number) - freebytes, uint64_t(f.sectorspercluster) * f.bytespersector);
     auto sector = after(t.out("minfo -i d.img ::"), "sector size: ");
     ASSERT_TRUE(sector);
     EXPECT_EQ(f.bytespersector, std::stoul(*sector));
