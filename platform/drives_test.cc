@@ -274,6 +274,26 @@ TEST(Drives, ReadOnlyMediumRefusesALabel) {
   }
 }
 
+TEST(Drives, PartitionedImageReadsItsFirstFatPartition) {
+  TempDir t;
+  ASSERT_TRUE(
+      t.sh("mkfs.fat -F 16 -s 2 -n INSIDE -C p.img 8192 && echo x > f && "
+           "mcopy -i p.img f ::/F.TXT"));
+  std::string mbr(63 * 512, '\0');
+  const unsigned char entry[16] = {0x80, 1, 1, 0, 0x06, 0xFE, 0xFF, 0xFF,
+                                   63,   0, 0, 0, 0x00, 0x40, 0,    0};
+  mbr.replace(446 + 16, 16, reinterpret_cast<const char*>(entry), 16);  // the second slot
+  mbr[510] = char(0x55);
+  mbr[511] = char(0xAA);
+  testing::writeall(t / "disk.img", mbr + testing::readall(t / "p.img"));
+  auto d = mapped({{'A', t / "disk.img"}});
+  EXPECT_EQ(d->getlabel(1), "INSIDE     ");
+  EXPECT_EQ(names(*d, "A:\\*.*", 0), Names{"F.TXT"});
+  ASSERT_TRUE(d->renamelabel(1, "INSIDE     ", "OUTSIDE    "));
+  EXPECT_EQ(d->getlabel(1), "OUTSIDE    ");
+  EXPECT_EQ(testing::readall(t / "disk.img").substr(0, 63 * 512), mbr);
+}
+
 TEST(Drives, FilesReadInsideAnImage) {
   TempDir t;
   ASSERT_TRUE(

@@ -134,6 +134,43 @@ constexpr Dos1Format kDos1[] = {
     {0xFD, 2, 112, 720, 2, "360K"},
 };
 
+// A partition: the bytes of another source from an offset on.
+class PartSource : public Source {
+ public:
+  PartSource(std::shared_ptr<Source> whole, uint64_t start, uint64_t size)
+      : whole_(std::move(whole)), start_(start), size_(size) {}
+  size_t readat(void* buf, size_t n, uint64_t off) override {
+    if (off >= size_) return 0;
+    return whole_->readat(buf, std::min<uint64_t>(n, size_ - off), start_ + off);
+  }
+  uint64_t size() const override { return size_; }
+  Status beginwrite() override { return whole_->beginwrite(); }
+  bool writeat(const void* buf, size_t n, uint64_t off) override {
+    return off <= size_ && size_ - off >= n && whole_->writeat(buf, n, start_ + off);
+  }
+  Status endwrite() override { return whole_->endwrite(); }
+
+ private:
+  std::shared_ptr<Source> whole_;
+  uint64_t start_, size_;
+};
+
+// The first FAT partition of a master boot record, if the sector is one.
+std::shared_ptr<Source> partition(const uint8_t* mbr, const std::shared_ptr<Source>& whole) {
+  if (mbr[510] != 0x55 || mbr[511] != 0xAA) return nullptr;
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t* e = mbr + 446 + 16 * i;
+    uint8_t type = e[4];
+    bool fat = type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0B || type == 0x0C ||
+               type == 0x0E;
+    if ((e[0] != 0x00 && e[0] != 0x80) || !fat) continue;
+    uint64_t start = uint64_t(get32(e + 8)) * 512, size = uint64_t(get32(e + 12)) * 512;
+    if (start == 0 || size == 0 || start >= whole->size()) continue;
+    return std::make_shared<PartSource>(whole, start, std::min(size, whole->size() - start));
+  }
+  return nullptr;
+}
+
 class FatFile : public InStream {
  public:
   FatFile(std::shared_ptr<Volume> v, std::vector<uint32_t> clusters, uint32_t size)
@@ -222,7 +259,8 @@ Status parsebpb(const uint8_t* p, size_t n, Bpb& b, std::vector<std::string>& no
 }
 
 std::shared_ptr<Volume> Volume::mount(std::shared_ptr<Source> src, Status& st,
-                                      std::function<void(const std::string&)> warn) {
+                                      std::function<void(const std::string&)> warn,
+                                      bool partitions) {
   uint8_t boot[512] = {};
   size_t n = src->readat(boot, sizeof boot, 0);
   totalread += n;
@@ -248,6 +286,16 @@ std::shared_ptr<Volume> Volume::mount(std::shared_ptr<Source> src, Status& st,
                       " disk by its media byte");
       st = {};
       break;
+    }
+    if (!st.ok && partitions && src->size() != 0 && n == 512) {
+      // A partitioned image (a Zip or hard disk image): the first FAT partition.
+      if (auto part = partition(boot, src)) {
+        Status inner;
+        if (auto v = mount(part, inner, warn, false)) {
+          st = {};
+          return v;
+        }
+      }
     }
     if (!st.ok) {
       st.problem = "is not a FAT disk: " + st.problem;

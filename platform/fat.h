@@ -67,10 +67,12 @@ uint64_t fatbytesread();
 
 class Volume : public std::enable_shared_from_this<Volume> {
  public:
-  /// Reads the boot sector (falling back on the media byte of DOS 1 disks).
-  /// warn gets the damage found now and later.
+  /// Reads the boot sector (falling back on the media byte of DOS 1 disks, and
+  /// on the first FAT partition of a partitioned image). warn gets the damage
+  /// found now and later.
   static std::shared_ptr<Volume> mount(std::shared_ptr<Source> src, Status& st,
-                                       std::function<void(const std::string&)> warn);
+                                       std::function<void(const std::string&)> warn,
+                                       bool partitions = true);
 
   const Bpb& bpb() const { return b_; }
   DiskFree diskfree();
