@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
   config::cfg.bak = 0;
   allocarrays(kMaxLimit, kMaxLimit, kMaxLimit);
 
-  auto files = platform::hostfiles();
   auto drives = platform::hostdrives();
+  auto files = platform::hostfiles(*drives);
   platform::ScriptConsole con;
   platform::Dos dos{con, *files, *drives};
   const std::string a = "BENCHA.DIR", b = "BENCHB.DIR", out = "BENCHM.DIR";

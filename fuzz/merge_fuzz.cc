@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   platform::MemFiles mem;
   mem.files["DORNAVIK.DIR"] = out.bytes;
-  auto drives = platform::hostdrives();
+  static auto drives = platform::hostdrives();
   platform::Dos dos{con, mem, *drives};
   catalogue::dbname.reset();
   catalogue::cat.unsaved = 0;

@@ -15,8 +15,8 @@ int main() {
                stderr);
     std::exit(1);
   };
-  auto files = platform::hostfiles();
   auto drives = platform::hostdrives();
+  auto files = platform::hostfiles(*drives);
   platform::Dos dos{*con, *files, *drives};
   return merge::run(dos);
 }
