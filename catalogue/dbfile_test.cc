@@ -6,7 +6,6 @@
 
 #include "catalogue/dbtest.h"
 
-
 namespace catalogue {
 namespace {
 

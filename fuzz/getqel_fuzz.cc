@@ -10,7 +10,6 @@
 #include "platform/drive.h"
 #include "platform/memfiles.h"
 
-
 namespace {
 
 using namespace catalogue;

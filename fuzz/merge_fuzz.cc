@@ -11,7 +11,6 @@
 #include "platform/drive.h"
 #include "platform/memfiles.h"
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     config::cfg.maxfiles = config::cfg.maxdisks = config::cfg.maxsubdirs = 4000;
