@@ -375,6 +375,7 @@ void getqel(platform::Dos& dos) {
     return;
   }
   freecat(con);
+  cat.cursubdir = 0;  // no walk state may point past the new contents
   auto linebuf = platform::CoreText::make("", 255);
   if (!linebuf) {
     emptycat();
