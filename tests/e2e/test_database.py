@@ -105,6 +105,20 @@ class Database(Case):
         self.assertFalse(os.path.exists(self.path("OTHER.BAK")))
         self.quit(s)
 
+    def test_drive_letter_takes_the_rest_of_the_name(self):
+        os.mkdir(self.path("bdrive"))
+        self.write("DORNAVIK.DIR", db.sample())
+        s = self.menu(env={"TAVO_B": self.path("bdrive")})
+        self.load(s)
+        s.expect("\n" + AGAIN)
+        self.save(s, "B:")
+        s.expect("Written to disk\n" + AGAIN)
+        self.assertEqual(self.read("bdrive/DORNAVIK.DIR"), db.sample())
+        self.save(s, "MYDISKS", default="B:DORNAVIK.DIR")
+        s.expect("Written to disk\n" + AGAIN)
+        self.assertEqual(self.read("bdrive/MYDISKS.DIR"), db.sample())
+        self.quit(s)
+
     def test_overwrite_question_with_bak_off(self):
         self.write("DORNAVIK.DIR", db.sample())
         s = self.menu(config=configbytes(bak=False))
