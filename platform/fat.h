@@ -16,6 +16,18 @@
 
 namespace platform {
 
+/// Little-endian fields of boot sectors and directory entries.
+inline uint16_t le16(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
+inline uint32_t le32(const uint8_t* p) {
+  return le16(p) | uint32_t(le16(p + 2)) << 16;
+}
+inline void putle16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
 /// The bytes behind a volume: an image file, a device, or memory in tests.
 class Source {
  public:
@@ -61,6 +73,13 @@ struct Bpb {
 /// Reads the BPB of a boot sector (n bytes). On failure says why; notes tells
 /// of fields it had to correct (a FAT too small for the clusters).
 Status parsebpb(const uint8_t* boot, size_t n, Bpb& b, std::vector<std::string>& notes);
+
+/// The geometry of a DOS 1 disk, which has no BPB, from the first bytes of
+/// its FAT and the image size (0: unknown); note says what was assumed.
+Status dos1bpb(const uint8_t fat[3], uint64_t size, Bpb& b, std::string& note);
+
+/// The first FAT partition of a partitioned image whose first sector is mbr.
+std::shared_ptr<Source> firstpartition(const uint8_t* mbr, const std::shared_ptr<Source>& whole);
 
 /// All bytes the volumes read from their media so far (for the benchmark).
 uint64_t fatbytesread();
