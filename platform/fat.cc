@@ -41,7 +41,7 @@ class FatFile : public InStream {
     return done;
   }
   bool skip(uint32_t n) override {
-    if (size_ - pos_ < n) return false;
+    if (pos_ > size_ || size_ - pos_ < n) return false;
     pos_ += n;
     return true;
   }
@@ -168,39 +168,41 @@ std::optional<uint32_t> Volume::fatentry(uint32_t c) {
   return b_.fatbits == 32 ? v & 0x0FFFFFFF : v;
 }
 
+bool Volume::sound(uint32_t c, std::unordered_set<uint32_t>& seen, const std::string& what) {
+  if (c < 2 || c >= b_.clusters + 2) {
+    report(what + ": its cluster chain " +
+           (c < 2 ? "points at cluster " + num(c) : "runs past the end of the disk") +
+           "; the rest is not read");
+    return false;
+  }
+  if (!seen.insert(c).second) {
+    report(what + ": its cluster chain loops at cluster " + num(c) + "; the rest is not read");
+    return false;
+  }
+  return true;
+}
+
+std::optional<uint32_t> Volume::follow(uint32_t c, const std::string& what) {
+  uint32_t eoc = b_.fatbits == 12 ? 0xFF8 : b_.fatbits == 16 ? 0xFFF8 : 0x0FFFFFF8;
+  auto v = fatentry(c);
+  if (v && *v >= eoc) return std::nullopt;
+  if (!v || *v == 0 || *v == eoc - 1) {
+    report(what + ": its cluster chain " +
+           (!v   ? "cannot be read"
+            : *v ? "reaches a bad cluster"
+                 : "reaches a free cluster") +
+           "; the rest is not read");
+    return std::nullopt;
+  }
+  return *v;
+}
+
 std::vector<uint32_t> Volume::chain(uint32_t first, uint64_t max, const std::string& what) {
   std::vector<uint32_t> out;
-  uint32_t eoc = b_.fatbits == 12 ? 0xFF8 : b_.fatbits == 16 ? 0xFFF8 : 0x0FFFFFF8;
   std::unordered_set<uint32_t> seen;
-  uint32_t c = first;
-  while (out.size() < max) {
-    if (c < 2 || c >= b_.clusters + 2) {
-      report(what + ": its cluster chain " +
-             (c < 2 ? "points at cluster " + num(c) : "runs past the end of the disk") +
-             "; the rest is not read");
-      break;
-    }
-    if (!seen.insert(c).second) {
-      report(what + ": its cluster chain loops at cluster " + num(c) + "; the rest is not read");
-      break;
-    }
-    out.push_back(c);
-    auto v = fatentry(c);
-    if (!v) {
-      report(what + ": its cluster chain cannot be read; the rest is not read");
-      break;
-    }
-    if (*v >= eoc) break;
-    if (*v == eoc - 1) {
-      report(what + ": its cluster chain reaches a bad cluster; the rest is not read");
-      break;
-    }
-    if (*v == 0) {
-      report(what + ": its cluster chain reaches a free cluster; the rest is not read");
-      break;
-    }
-    c = *v;
-  }
+  for (std::optional<uint32_t> c = first; c && out.size() < max && sound(*c, seen, what);
+       c = follow(*c, what))
+    out.push_back(*c);
   return out;
 }
 
@@ -264,40 +266,17 @@ const std::vector<Entry>& Volume::readdir(uint32_t cluster, const std::string& p
   } else {
     uint64_t max = (uint64_t(kMaxDirEntries) * 32 + b_.clusterbytes - 1) / b_.clusterbytes;
     std::vector<uint8_t> bytes(b_.clusterbytes);
-    // Follow the chain one cluster at a time: the end mark usually comes early.
-    uint32_t eoc = b_.fatbits == 12 ? 0xFF8 : b_.fatbits == 16 ? 0xFFF8 : 0x0FFFFFF8;
     std::unordered_set<uint32_t> seen;
-    uint32_t c = cluster;
     std::string what = path.empty() ? "\\" : path;
-    for (uint64_t k = 0; k < max && !end; ++k) {
-      if (c < 2 || c >= b_.clusters + 2) {
-        report(what + ": its cluster chain " +
-               (c < 2 ? "points at cluster " + num(c) : "runs past the end of the disk") +
-               "; the rest is not read");
-        break;
-      }
-      if (!seen.insert(c).second) {
-        report(what + ": its cluster chain loops at cluster " + num(c) + "; the rest is not read");
-        break;
-      }
-      size_t got = readat(bytes.data(), bytes.size(), clusteroffset(c));
+    // One cluster at a time: the end mark usually comes before the chain's end.
+    std::optional<uint32_t> c = cluster;
+    for (uint64_t k = 0; c && k < max && sound(*c, seen, what); ++k, c = follow(*c, what)) {
+      size_t got = readat(bytes.data(), bytes.size(), clusteroffset(*c));
       if (got < bytes.size()) report("the image is cut short inside " + what);
       std::vector<uint8_t> part(bytes.begin(), bytes.begin() + (got - got % 32));
-      auto es = parsedir(part, clusteroffset(c), end);
+      auto es = parsedir(part, clusteroffset(*c), end);
       all.insert(all.end(), es.begin(), es.end());
       if (got < bytes.size() || end) break;
-      auto v = fatentry(c);
-      if (!v) {
-        report(what + ": its cluster chain cannot be read; the rest is not read");
-        break;
-      }
-      if (*v >= eoc) break;
-      if (*v == 0 || *v == eoc - 1) {
-        report(what + ": its cluster chain reaches a " + (*v ? "bad" : "free") +
-               " cluster; the rest is not read");
-        break;
-      }
-      c = *v;
     }
   }
   if (dirs_.size() > 4096) dirs_.clear();  // bounded memory on a huge disk

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/disk.h"
@@ -115,6 +116,10 @@ class Volume : public std::enable_shared_from_this<Volume> {
   Volume(std::shared_ptr<Source> src, const Bpb& b, std::function<void(const std::string&)> warn)
       : src_(std::move(src)), b_(b), warn_(std::move(warn)) {}
 
+  // True for a cluster on the disk not met before in this chain; else warns.
+  bool sound(uint32_t c, std::unordered_set<uint32_t>& seen, const std::string& what);
+  // The next cluster of a chain; none at its end mark or (with a warning) at damage.
+  std::optional<uint32_t> follow(uint32_t c, const std::string& what);
   // One FAT entry; none when the FAT bytes are not readable.
   std::optional<uint32_t> fatentry(uint32_t c);
   std::optional<uint8_t> fatbyte(uint64_t off);
