@@ -331,7 +331,8 @@ TEST(Drives, HostDirectoryAsADisk) {
   EXPECT_EQ(names(*d, "H:\\*.*", 0), (Names{"ALONGN~1.TXT", "README.TXT", "RO.TXT"}));
   EXPECT_EQ(names(*d, "H:\\SUB\\*.*", kAttrDirectory), (Names{".", "..", "DEEPER", "INNER.TXT"}));
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find("/Sub/loop leads back to a directory above it"), std::string::npos);
+  EXPECT_EQ(told[0], "Drive H: " + t.path +
+                         "/disk: \\SUB\\LOOP leads back to a directory above it; it is left out");
 
   FindData f;
   ASSERT_TRUE(d->findfirst("H:\\RO.TXT", 0, f));
