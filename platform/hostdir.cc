@@ -217,7 +217,7 @@ class HostDirDisk : public Disk {
     std::string s, here = root_;
     for (const std::string& p : path) {
       for (const HostEntry& h : hostlist(here, here == root_))
-        if (h.host == p) s += "\\" + dotname(h.name);
+        if (h.host == p) s.append(1, '\\').append(dotname(h.name));
       here += "/" + p;
     }
     return s;
