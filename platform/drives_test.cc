@@ -161,6 +161,17 @@ TEST(Drives, ListOfPathsIsAChangerInItsOrder) {
   EXPECT_EQ(d->getlabel(3), "A1         ");
 }
 
+TEST(Drives, EnvironmentMapsTheLetters) {
+  TempDir t;
+  ASSERT_TRUE(t.sh("mformat -C -f 360 -v FROMENV -i e.img ::"));
+  ::setenv("TAVO_C", (t / "e.img").c_str(), 1);
+  ::unsetenv("TAVO_D");
+  auto d = hostdrives();
+  ::unsetenv("TAVO_C");
+  EXPECT_EQ(d->getlabel(3), "FROMENV    ");
+  EXPECT_EQ(d->diskfree(4).sectorspercluster, 0xFFFF);
+}
+
 TEST(Drives, ImageChangedOnDiskIsReadAfresh) {
   TempDir t;
   ASSERT_TRUE(
