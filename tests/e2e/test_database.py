@@ -198,14 +198,14 @@ class Database(Case):
 
     def test_disk_full_keeps_the_old_file(self):
         # A small file-size limit makes writes fail as on a full disk (the
-        # signal that would end the program is ignored, so write() reports it).
+        # program ignores the signal that would end it, so write() reports it).
         for bak in (True, False):
             with self.subTest(bak=bak):
                 for name in os.listdir(self.dir):
                     os.remove(self.path(name))
                 old = big(400)
                 self.write("DORNAVIK.DIR", old)
-                cmd = "/bin/sh -c \"trap '' XFSZ; ulimit -f 8; exec %s\"" % DORNAVIK
+                cmd = "/bin/sh -c \"ulimit -f 8; exec %s\"" % DORNAVIK
                 s = self.menu(program=cmd, config=configbytes(bak=bak))
                 self.load(s)
                 s.expect("\n" + AGAIN)
