@@ -25,7 +25,7 @@ volatile sig_atomic_t hungup = 0;
 
 void restore() {
   if (rawon) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     rawon = 0;
   }
 }
@@ -56,7 +56,7 @@ class RawMode {
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) rawon = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawon = 1;
     std::atexit(restore);
     beforeexit = restore;
   }

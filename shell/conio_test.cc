@@ -70,8 +70,8 @@ TEST(Getname, BellAtTheTwelfthLetter) {
 }
 
 TEST(Getname, AltLetterAppendsThePredefinedCategory) {
-  comments::categories(*static_cast<platform::Console*>(nullptr), 0);
   ScriptConsole con;
+  comments::categories(con, 0);
   con.alt('B').type("\n");
   auto r = getname(con, 23, 0);
   ASSERT_TRUE(r);

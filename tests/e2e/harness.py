@@ -13,8 +13,8 @@ import unittest
 import pexpect
 import pyte
 
-DORNAVIK = os.environ.get("DORNAVIK", "build/dornavik")
-DORNAVIK_MERGE = os.environ.get("DORNAVIK_MERGE", "build/dornavik-merge")
+DORNAVIK = os.path.abspath(os.environ.get("DORNAVIK", "build/dornavik"))
+DORNAVIK_MERGE = os.path.abspath(os.environ.get("DORNAVIK_MERGE", "build/dornavik-merge"))
 
 BEL = "\x07"
 BOLD = "\x1b[1m"
@@ -125,6 +125,8 @@ class Case(unittest.TestCase):
         if faketime:
             full["FAKETIME"] = faketime
             full["LD_PRELOAD"] = find_libfaketime()
+            # A sanitized build wants its runtime first; libfaketime comes first here.
+            full["ASAN_OPTIONS"] = "verify_asan_link_order=0"
         s = Session(cmd, self.dir, full)
         self.sessions.append(s)
         return s

@@ -1,0 +1,50 @@
+#include "shell/options.h"
+
+#include "comments/categories.h"
+#include "config/config.h"
+
+namespace shell {
+
+namespace {
+
+using platform::Dos;
+
+// Options whose operations are still being written.
+void notyet(Dos& dos) {
+  dos.con.print("\nThis option is not available in this version.\n");
+}
+
+void flipexpert(Dos&) {
+  config::cfg.expert = config::cfg.expert == 0 ? 1 : 0;
+}
+
+constexpr Option kOptions[] = {
+    {'A', Guard::kNone, notyet},
+    {'B', Guard::kFiles, notyet},
+    {'C', Guard::kFiles, notyet},
+    {'D', Guard::kNone, [](Dos& dos) { statistics(dos.con); }},
+    {'E', Guard::kNone, [](Dos& dos) { comments::categories(dos.con, 1); }},
+    {'F', Guard::kFiles, notyet},
+    {'G', Guard::kNone, notyet},
+    {'I', Guard::kNone, [](Dos& dos) { config::setdrive(dos.con); }},
+    {'L', Guard::kNone, notyet},
+    {'N', Guard::kDisks, [](Dos& dos) { renamedisk(dos.con); }},
+    {'O', Guard::kNone, [](Dos& dos) { config::setconf(dos, 1); }},
+    {'P', Guard::kFiles, notyet},
+    {'Q', Guard::kNone, nullptr},
+    {'R', Guard::kDisks, notyet},
+    {'S', Guard::kFiles, notyet},
+    {'V', Guard::kDisks, notyet},
+    {'W', Guard::kFiles, notyet},
+    {'X', Guard::kNone, flipexpert},
+};
+
+}  // namespace
+
+const Option* findoption(uint8_t key) {
+  for (const Option& o : kOptions)
+    if (o.key == key) return &o;
+  return nullptr;
+}
+
+}  // namespace shell
