@@ -40,6 +40,7 @@ class ScanTest : public ::testing::Test {
     config::cfg.wild = "A:\\*.*";
     catalogue::allocarrays(files, disks, subdirs);
     catalogue::cat.unsaved = 0;
+    catalogue::cat.cursubdir = 0;
     shell::started = platform::DateTime{2026, 12, 20, 10, 30, 0};
   }
   static void empty() {
