@@ -50,7 +50,10 @@ class ScanTest : public ::testing::Test {
   }
 
   /// Puts disks in drive A (a changer when there are several).
-  void insert(std::vector<platform::MemDisk> disks) { drives.disks['A'] = std::move(disks); }
+  void insert(std::vector<platform::MemDisk> disks) {
+    drives = platform::MemDrives{};
+    drives.disks['A'] = std::move(disks);
+  }
 
   /// "NAME.EXT" of every file in the Catalogue, members as "  NAME.EXT".
   static std::vector<std::string> filenames() {
