@@ -1,5 +1,6 @@
 #include "scan/filedirx.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "catalogue/catalogue.h"
@@ -17,13 +18,22 @@ namespace {
 
 // Pattern, path and name list may not outgrow the walk's 255-byte buffers.
 constexpr size_t kPathBuffer = 255;
+// A list starts with room for a few names.
+constexpr uint32_t kListStart = 64;
 
+// The block grows by doubling: one growth per name would leave a hole behind
+// every name, which the heap model would then have to search on every record.
 bool grow(NameList& list, const std::string& name) {
-  uint32_t size = list.bytes + uint32_t(name.size()) + 1;
-  auto bigger = platform::CoreBlock::make(size);
-  if (!bigger) return false;
-  list.block = std::move(*bigger);
-  list.bytes = size;
+  uint32_t used = list.used + uint32_t(name.size()) + 1;
+  if (used > list.bytes) {
+    uint32_t size = std::max(used, list.bytes * 2);
+    auto bigger = platform::CoreBlock::make(size);
+    if (!bigger) bigger = platform::CoreBlock::make(size = used);
+    if (!bigger) return false;
+    list.block = std::move(*bigger);
+    list.bytes = size;
+  }
+  list.used = used;
   list.names.push_back(name);
   return true;
 }
@@ -58,13 +68,14 @@ std::optional<platform::CoreText> volumelabel(platform::Dos& dos, std::string_vi
 std::optional<NameList> FILEDIRX(platform::Dos& dos, std::string_view pattern, uint16_t attr) {
   platform::Console& con = dos.con;
   NameList list;
-  auto block = platform::CoreBlock::make(1);  // the list's final NUL
+  auto block = platform::CoreBlock::make(kListStart);
   if (!block) {
     con.print("%cOut of memory in FILEDIRX\n", kBel);
     return std::nullopt;
   }
   list.block = std::move(*block);
-  list.bytes = 1;
+  list.bytes = kListStart;
+  list.used = 1;  // the list's final NUL
   platform::FindData d;
   auto search = dos.drives.findfirst(pattern, attr, d);
   for (bool more = search != nullptr; more; more = search->next(d)) {

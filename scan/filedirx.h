@@ -15,11 +15,12 @@
 namespace scan {
 
 /// The names a directory search kept, in DOS's order. Its core is counted as
-/// the one block that grew by each name and its NUL.
+/// one block holding each name and its NUL and a final NUL.
 struct NameList {
   std::vector<std::string> names;  ///< "NAME.EXT"; a subdirectory's "." and ".." included
   platform::CoreBlock block;       ///< the core the names take
   uint32_t bytes = 0;              ///< the block's size
+  uint32_t used = 0;               ///< bytes of it the names take
 };
 
 /// Reads the directory of pattern ("A:\GAMES\*.*") keeping the entries whose

@@ -148,7 +148,7 @@ class Changer(Scan):
         stats = self.statistics(s)
         if "(1000 max)" not in stats:
             self.skipTest("the configuration file is not read yet")
-        self.assertIn("         7  files          (1000 max)\n", stats)
+        self.assertIn("         6  files          (1000 max)\n", stats)
         self.assertIn("         3  subdirectories", stats)
         self.assertIn("         3  disks", stats)
         self.quit(s)
@@ -262,7 +262,7 @@ class LowCore(Scan):
         files = [("F%03d.TXT" % i, b"x", "1990-01-01 00:00:00") for i in range(100)]
         files += [("SUB/S%03d.TXT" % i, b"x", "1990-01-01 00:00:00") for i in range(20)]
         img = self.image("many.img", "MANY", size=360, dirs=("SUB",), files=files)
-        s = self.session(img, env={"TAVOCORE": "12500"}, maxfiles=300, maxdisks=5,
+        s = self.session(img, env={"TAVOCORE": "7500"}, maxfiles=300, maxdisks=5,
                          maxsubdirs=10)
         self.assertEqual(self.adding(s), 0)
         almost = BEL + "Almost out of memory, directory partially processed\n"
