@@ -36,9 +36,18 @@ struct Config {
   std::vector<Exception> exceptions;  ///< at most 10
   int arc = 0;                        ///< catalogue the members of .ARC files
   std::string cnfname;                ///< default name for getconf and putconf
+  platform::CoreBlock cnfblock;       ///< the heap block that name occupies (none for TAVOCNF's)
 };
 
 constexpr int kMaxExceptions = 10;
+
+/// The three maxima; those in force when a dialog starts decide whether the
+/// Catalogue's arrays must be rebuilt at its end.
+struct Maxima {
+  uint16_t files = 0;    ///< maximum files
+  uint16_t disks = 0;    ///< maximum disks
+  uint16_t subdirs = 0;  ///< maximum subdirectories
+};
 
 /// The Config.
 extern Config cfg;
@@ -51,7 +60,17 @@ void setdrive(platform::Console& con);
 /// Reads a configuration file into cfg and the predefined categories.
 /// 1 when the whole file was read, else 0.
 int getconf(platform::Dos& dos, const std::string& name);
-/// Writes cfg and the predefined categories to a configuration file.
+/// Writes cfg and the predefined categories to a configuration file. The old
+/// file, if any, stays as it was unless the whole new one was written.
 void putconf(platform::Dos& dos, const std::string& name);
+
+/// Every field but the file name to its default; the maxima by the core left.
+void setdefaults();
+/// Rebuilds the Catalogue's arrays when the maxima differ from entry, asking
+/// first when disks are in core (No puts the entry maxima back).
+void applymaxima(platform::Dos& dos, const Maxima& entry);
+/// The dialog of the O option, ending in applymaxima against entry and the
+/// save question.
+void dialog(platform::Dos& dos, const Maxima& entry);
 
 }  // namespace config

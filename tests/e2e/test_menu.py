@@ -122,7 +122,7 @@ class Menu(Case):
         s = self.start(faketime="@1980-01-01 00:00:00")
         s.expect("Do you want to continue (Y/N)? N\b")
         s.send("y")
-        s.expect("y\n\n\n\n" + MENU + PROMPT)
+        s.expect("y\n\n\nConfiguration initialized from file TEST.CNF\n\n" + MENU + PROMPT)
         self.quit(s)
 
     def test_1986_passes_the_date_check(self):
