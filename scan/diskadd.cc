@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/diskdel.h"
 #include "config/config.h"
+#include "reports/select.h"
 #include "scan/filedirx.h"
 #include "scan/labels.h"
 #include "shell/conio.h"
@@ -20,16 +21,6 @@ using platform::kBel;
 namespace {
 
 constexpr uint32_t kCoreWarning = 4096;
-
-// Letters compared without regard to case, nothing else folded.
-bool sameletters(const char* a, const char* b) {
-  for (;; a++, b++) {
-    char x = *a >= 'a' && *a <= 'z' ? char(*a - 0x20) : *a;
-    char y = *b >= 'a' && *b <= 'z' ? char(*b - 0x20) : *b;
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
-}
 
 void outofcore(platform::Console& con) {
   con.print("\n%cOut of core in routine diskadd, in core data for this disk garbaged\n", kBel);
@@ -96,7 +87,7 @@ std::optional<platform::CoreText> nameof(platform::Dos& dos, bool& end, bool& ty
 }  // namespace
 
 bool iscommandcom(const char* name, const char* ext) {
-  return sameletters("COMMAND", name) && sameletters("COM", ext);
+  return reports::wildmatch("COMMAND", name) && reports::wildmatch("COM", ext);
 }
 
 bool carryover(uint16_t oldvolume, uint16_t firstnew) {
