@@ -66,7 +66,7 @@ TEST_F(Arc, DamagedAndOddArchives) {
        false,
        badheader},
       {"old-form header cut short",
-       std::string("\x1a\x01OLD.TXT\0\0\0\0\0\0\0\0", 22),
+       arcmember("OLD.TXT", "", 0, 0, 0, 1).substr(0, 22),
        {},
        false,
        badheader},
