@@ -285,7 +285,12 @@ TEST_F(Property, RandomAddsReplacementsAndRemovalsKeepTheCatalogueSound) {
     ASSERT_TRUE(invariants());
     EXPECT_EQ(dump(), before) << "seed " << seed;
 #endif
+    // Whatever removal leaves behind would keep the top of the heap up.
     while (cat.nvolumes > 0) catalogue::diskdel(con, cat.volumes[0]->name.str(), "deleted");
+    EXPECT_EQ(cat.nfiles, 0);
+    EXPECT_EQ(cat.nsubdirs, 1);
+    catalogue::freecat(con);
+    catalogue::makeroot();
     EXPECT_EQ(platform::coreleft(), empty) << "core was not all given back";
   }
 }
