@@ -65,11 +65,16 @@ class Drives {
   virtual bool renamelabel(int drive, std::string_view old11, std::string_view new11) = 0;
   /// Opens a file by DOS path, "A:\UTIL\TOOLS.ARC"; nullptr when it cannot.
   virtual std::unique_ptr<InStream> open(std::string_view dospath) = 0;
+  /// The host directory in the drive when it holds one (typed names X:... are
+  /// then read and written there); none for images, devices and fakes.
+  virtual std::optional<std::string> hostdir(int /*drive*/) { return std::nullopt; }
 
-  /// Asked when a drive cannot be read: shows the problem and asks
-  /// "Retry (Y/N)? "; true to try again. Unset: never retry.
+  /// Asked when a drive cannot be read: shows the problem (one line naming the
+  /// drive, what is mapped to it and why) and asks "Retry (Y/N)? "; true to try
+  /// again. Unset: never retry (the line then goes to warn).
   std::function<bool(const std::string& problem)> askretry;
-  /// Tells the user what was wrong with a damaged medium.
+  /// Tells the user what was wrong with a damaged medium or why a label could
+  /// not be written. Both texts hold names from the disk: show them through shown().
   std::function<void(const std::string& problem)> warn;
 };
 

@@ -1,27 +1,255 @@
-#include "platform/drive.h"
+// The drives as TAVO_A .. TAVO_Z map them: each letter holds one disk, or a
+// list of disks that forms a changer; an unreadable disk asks "Retry".
+#include <glob.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "platform/disk.h"
+#include "platform/system.h"
 
 namespace platform {
 
 namespace {
 
-// No drive exists yet.
-class NoDrives : public Drives {
- public:
-  DiskFree diskfree(int) override { return {}; }
-  DiskFree diskfreetoadd(int) override { return {}; }
-  std::unique_ptr<Search> findfirst(std::string_view, uint16_t, FindData&) override {
-    return nullptr;
+bool hasglob(const std::string& s) {
+  return s.find_first_of("*?[") != std::string::npos;
+}
+
+// The paths a TAVO_X value names: ":"-separated, each glob expanded and sorted.
+std::vector<std::string> expand(const std::string& spec) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= spec.size()) {
+    size_t end = spec.find(':', start);
+    if (end == std::string::npos) end = spec.size();
+    std::string part = spec.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (!hasglob(part)) {
+      out.push_back(part);
+      continue;
+    }
+    glob_t g{};
+    std::vector<std::string> found;
+    if (::glob(part.c_str(), 0, nullptr, &g) == 0)
+      for (size_t i = 0; i < g.gl_pathc; ++i) found.push_back(g.gl_pathv[i]);
+    ::globfree(&g);
+    std::sort(found.begin(), found.end());
+    out.insert(out.end(), found.begin(), found.end());
   }
-  std::optional<std::string> getlabel(int) override { return std::nullopt; }
-  bool createlabel(int, std::string_view) override { return false; }
-  bool renamelabel(int, std::string_view, std::string_view) override { return false; }
-  std::unique_ptr<InStream> open(std::string_view) override { return nullptr; }
+  return out;
+}
+
+class SearchList : public Search {
+ public:
+  explicit SearchList(std::vector<FindData> found) : found_(std::move(found)) {}
+  bool next(FindData& d) override {
+    if (at_ >= found_.size()) return false;
+    d = found_[at_++];
+    return true;
+  }
+
+ private:
+  std::vector<FindData> found_;
+  size_t at_ = 0;
+};
+
+// DOS 3's rule: attribute 08h finds only the label; any other search finds the
+// entries whose hidden, system and directory bits all lie within the request.
+bool wanted(uint8_t attr, uint16_t request) {
+  if (request == kAttrLabel) return (attr & 0x18) == kAttrLabel;
+  if (attr & kAttrLabel) return false;
+  return (attr & ~request & (kAttrHidden | kAttrSystem | kAttrDirectory)) == 0;
+}
+
+FindData finddata(const Entry& e) {
+  FindData d;
+  d.attribute = e.attr;
+  d.time = e.time;
+  d.date = e.date;
+  d.size = e.size;
+  std::string n = dotname(e.name).substr(0, 12);
+  std::copy(n.begin(), n.end(), d.name);
+  d.name[n.size()] = '\0';
+  return d;
+}
+
+class HostDrives : public Drives {
+ public:
+  explicit HostDrives(const std::function<std::optional<std::string>(char)>& mapping) {
+    for (int i = 0; i < 26; ++i) {
+      Slot& s = slots_[i];
+      auto v = mapping(char('A' + i));
+      if (!v) continue;
+      s.mapped = true;
+      s.spec = *v;
+      s.paths = expand(s.spec);
+      s.seen.insert(s.paths.begin(), s.paths.end());
+      s.changer = s.paths.size() > 1;
+    }
+  }
+
+  DiskFree diskfree(int drive) override {
+    Disk* d = ready(drive);
+    return d ? d->diskfree() : DiskFree{};
+  }
+
+  DiskFree diskfreetoadd(int drive) override {
+    Slot* s = slot(drive);
+    if (!s) return {};
+    if (s->changer && s->read) {
+      if (s->current < s->paths.size()) ++s->current;
+      s->disk.reset();
+      s->read = false;
+    }
+    DiskFree d = diskfree(drive);
+    if (s->changer && s->current < s->paths.size()) s->read = true;
+    return d;
+  }
+
+  std::unique_ptr<Search> findfirst(std::string_view pattern, uint16_t attr,
+                                    FindData& first) override {
+    auto p = splitdospath(pattern);
+    if (!p) return nullptr;
+    auto want = fcbform(p->last);
+    if (!want) return nullptr;
+    Disk* d = ready(p->drive);
+    if (!d) return nullptr;
+    auto entries = d->list(p->dirs);
+    if (!entries) return nullptr;
+    std::vector<FindData> found;
+    for (const Entry& e : *entries)
+      if (wanted(e.attr, attr) && match11(*want, e.name)) found.push_back(finddata(e));
+    if (found.empty()) return nullptr;
+    auto s = std::make_unique<SearchList>(std::move(found));
+    s->next(first);
+    return s;
+  }
+
+  std::optional<std::string> getlabel(int drive) override {
+    Disk* d = ready(drive);
+    if (!d) return std::nullopt;
+    auto e = d->label();
+    if (!e) return std::nullopt;
+    std::string l(e->name.begin(), e->name.end());
+    if (l[0] == '\x05') l[0] = '\xE5';
+    return l;
+  }
+
+  bool createlabel(int drive, std::string_view name11) override {
+    return write(drive, std::nullopt, name11);
+  }
+
+  bool renamelabel(int drive, std::string_view old11, std::string_view new11) override {
+    return write(drive, std::string(old11), new11);
+  }
+
+  std::unique_ptr<InStream> open(std::string_view dospath) override {
+    auto p = splitdospath(dospath);
+    if (!p) return nullptr;
+    Disk* d = ready(p->drive);
+    return d ? d->open(p->dirs, p->last) : nullptr;
+  }
+
+  std::optional<std::string> hostdir(int drive) override {
+    Slot* s = slot(drive);
+    if (!s || s->current >= s->paths.size()) return std::nullopt;
+    struct stat st;
+    const std::string& path = s->paths[s->current];
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return path;
+  }
+
+ private:
+  struct Slot {
+    bool mapped = false;             // TAVO_X is set
+    std::string spec;                // its value
+    std::vector<std::string> paths;  // the disks, in order
+    std::set<std::string> seen;      // every path taken in so far
+    bool changer = false;            // more than one disk
+    size_t current = 0;              // the disk in the drive; paths.size(): empty
+    bool read = false;               // the A option has read the current disk
+    std::unique_ptr<Disk> disk;      // the medium of the current disk, once looked at
+  };
+
+  Slot* slot(int drive) {
+    if (drive < 1 || drive > 26 || !slots_[drive - 1].mapped) return nullptr;
+    return &slots_[drive - 1];
+  }
+
+  std::string prefix(int drive) { return std::string("Drive ") + char('A' + drive - 1) + ": "; }
+
+  // The disk in the drive, ready to read; asks to retry while it is not.
+  Disk* ready(int drive) {
+    Slot* s = slot(drive);
+    if (!s) return nullptr;
+    for (;;) {
+      std::string problem;
+      if (s->current >= s->paths.size()) {
+        problem = s->paths.empty() ? "nothing matches " + s->spec : "no disk is left of " + s->spec;
+      } else {
+        const std::string& path = s->paths[s->current];
+        if (!s->disk) {
+          struct stat st;
+          bool dir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+          s->disk = dir ? hostdirdisk(path) : fatdisk(path);
+          s->disk->warn = [this, drive, path](const std::string& p) {
+            if (warn) warn(prefix(drive) + path + " is damaged: " + p);
+          };
+        }
+        Status st = s->disk->ready();
+        if (st.ok) return s->disk.get();
+        problem = path + " " + st.problem;
+      }
+      std::string line = prefix(drive) + problem;
+      if (!askretry) {
+        if (warn) warn(line);
+        return nullptr;
+      }
+      if (!askretry(line)) return nullptr;
+      s->disk.reset();  // look at the path afresh: it may have become something else
+      if (s->current >= s->paths.size()) rescan(*s);
+    }
+  }
+
+  // An empty drive takes in disks that have appeared since.
+  void rescan(Slot& s) {
+    for (const std::string& p : expand(s.spec))
+      if (s.seen.insert(p).second) s.paths.push_back(p);
+    s.changer = s.paths.size() > 1;
+  }
+
+  bool write(int drive, const std::optional<std::string>& old11, std::string_view new11) {
+    Disk* d = ready(drive);
+    if (!d) return false;
+    Status st = d->writelabel(old11, std::string(new11), now());
+    if (!st.ok && warn)
+      warn(prefix(drive) + slots_[drive - 1].paths[slots_[drive - 1].current] + " " + st.problem);
+    return st.ok;
+  }
+
+  Slot slots_[26];
 };
 
 }  // namespace
 
+std::unique_ptr<Drives> mappeddrives(
+    const std::function<std::optional<std::string>(char letter)>& mapping) {
+  return std::make_unique<HostDrives>(mapping);
+}
+
 std::unique_ptr<Drives> hostdrives() {
-  return std::make_unique<NoDrives>();
+  return mappeddrives([](char letter) -> std::optional<std::string> {
+    std::string name = std::string("TAVO_") + letter;
+    if (auto v = envvar(name.c_str())) return v;
+    struct stat st;
+    if (letter == 'A' && ::stat("/dev/fd0", &st) == 0 && S_ISBLK(st.st_mode))
+      return std::string("/dev/fd0");
+    return std::nullopt;
+  });
 }
 
 }  // namespace platform

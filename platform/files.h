@@ -53,7 +53,10 @@ class Files {
   virtual bool rename(std::string_view from, std::string_view to) = 0;
 };
 
-/// Files in the host's file system, relative to the current directory.
-std::unique_ptr<Files> hostfiles();
+class Drives;
+
+/// Files in the host's file system, relative to the current directory; a name
+/// with a drive prefix X: is looked up inside drive X of drives.
+std::unique_ptr<Files> hostfiles(Drives& drives);
 
 }  // namespace platform

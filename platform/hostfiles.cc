@@ -1,24 +1,23 @@
+// Typed DOS names on the host: "\" and "/" separate, each component is found
+// whatever its case, a new file gets the name as typed, and X: reaches inside
+// drive X (read and written in a host directory, only read in an image).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/drive.h"
 #include "platform/files.h"
+#include "platform/hostio.h"
 
 namespace platform {
 
 namespace {
-
-// A DOS-form name on the host: backslashes become slashes.
-std::string hostname(std::string_view typed) {
-  std::string s(typed);
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
 
 class HostIn : public InStream {
  public:
@@ -79,24 +78,38 @@ class HostOut : public OutStream {
   bool failed_ = false;
 };
 
+// Where a typed name leads.
+struct Where {
+  enum Kind { kNone, kHost, kDrive } kind = kNone;
+  std::string path;       ///< the host path (kHost) or the DOS path inside the drive (kDrive)
+  bool existing = false;  ///< the last component matched an existing entry
+};
+
+bool separator(char c) {
+  return c == '\\' || c == '/';
+}
+
 class HostFiles : public Files {
  public:
+  explicit HostFiles(Drives& drives) : drives_(drives) {}
+
   std::unique_ptr<InStream> openread(std::string_view typed) override {
-    std::string p = hostname(typed);
-    struct stat st;
-    if (::stat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
-    std::FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) return nullptr;
-    return std::make_unique<HostIn>(f);
+    Where w = resolve(typed);
+    if (w.kind == Where::kDrive) return drives_.open(w.path);
+    if (w.kind == Where::kNone) return nullptr;
+    return openhostfile(w.path);
   }
   std::unique_ptr<OutStream> create(std::string_view typed) override {
-    std::string p = hostname(typed);
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    Where w = resolve(typed);
+    if (w.kind != Where::kHost) return nullptr;
+    int fd = ::open(w.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
-    return std::make_unique<HostOut>(fd, p, "");
+    return std::make_unique<HostOut>(fd, w.path, "");
   }
   std::unique_ptr<OutStream> replace(std::string_view typed) override {
-    std::string target = hostname(typed);
+    Where w = resolve(typed);
+    if (w.kind != Where::kHost) return nullptr;
+    const std::string& target = w.path;
     std::string dir = ".";
     std::string base = target;
     if (auto slash = target.rfind('/'); slash != std::string::npos) {
@@ -110,26 +123,98 @@ class HostFiles : public Files {
     return std::make_unique<HostOut>(fd, tmpl, target);
   }
   bool exists(std::string_view typed) override { return openread(typed) != nullptr; }
-  bool remove(std::string_view typed) override { return ::unlink(hostname(typed).c_str()) == 0; }
+  bool remove(std::string_view typed) override {
+    Where w = resolve(typed);
+    return w.kind == Where::kHost && w.existing && ::unlink(w.path.c_str()) == 0;
+  }
   bool rename(std::string_view from, std::string_view to) override {
-    std::string t = hostname(to);
+    Where f = resolve(from), t = resolve(to);
+    if (f.kind != Where::kHost || t.kind != Where::kHost || !f.existing) return false;
     struct stat st;
-    if (::lstat(t.c_str(), &st) == 0) return false;  // DOS never renamed over a file
-    return ::rename(hostname(from).c_str(), t.c_str()) == 0;
+    if (t.existing || ::lstat(t.path.c_str(), &st) == 0)
+      return false;  // DOS never renamed over a file
+    return ::rename(f.path.c_str(), t.path.c_str()) == 0;
   }
 
  private:
+  Where resolve(std::string_view typed) {
+    Where w;
+    std::string base = ".";
+    bool driveroot = false;
+    if (typed.size() >= 2 && typed[1] == ':' &&
+        std::isalpha(static_cast<unsigned char>(typed[0]))) {
+      char letter = char(std::toupper(static_cast<unsigned char>(typed[0])));
+      typed.remove_prefix(2);
+      auto dir = drives_.hostdir(letter - 'A' + 1);
+      if (!dir) {
+        // An image or device: only its own reader can reach the file.
+        w.kind = Where::kDrive;
+        w.path = std::string(1, letter) + ":";
+        if (typed.empty() || !separator(typed[0])) w.path += '\\';
+        for (char c : typed) w.path += c == '/' ? '\\' : c;
+        return w;
+      }
+      base = *dir;
+      driveroot = true;
+    } else if (!typed.empty() && separator(typed[0])) {
+      base = "";
+    }
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : typed) {
+      if (separator(c)) {
+        if (!cur.empty()) parts.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    if (cur.empty()) return w;  // no file name
+    parts.push_back(cur);
+    std::string path = base;
+    int depth = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const std::string& p = parts[i];
+      std::string name = p;
+      bool found = false;
+      if (p != "." && p != "..") {
+        if (auto m = hostmatch(path.empty() ? "/" : path, p, driveroot && depth == 0)) {
+          name = *m;
+          found = true;
+        }
+        ++depth;
+      } else if (p == "..") {
+        --depth;
+      }
+      path += "/" + name;
+      w.existing = found;
+    }
+    w.kind = Where::kHost;
+    w.path = path;
+    return w;
+  }
+
   static mode_t currentumask() {
     mode_t m = ::umask(0);
     ::umask(m);
     return m;
   }
+
+  Drives& drives_;
 };
 
 }  // namespace
 
-std::unique_ptr<Files> hostfiles() {
-  return std::make_unique<HostFiles>();
+std::unique_ptr<InStream> openhostfile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  return std::make_unique<HostIn>(f);
+}
+
+std::unique_ptr<Files> hostfiles(Drives& drives) {
+  return std::make_unique<HostFiles>(drives);
 }
 
 }  // namespace platform

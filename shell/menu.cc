@@ -181,7 +181,7 @@ void menu(platform::Dos& dos) {
 int run() {
   auto con = platform::terminalconsole();
   auto drives = platform::hostdrives();
-  auto files = platform::hostfiles();
+  auto files = platform::hostfiles(*drives);
   platform::Dos dos{*con, *files, *drives};
   con->onendofinput = [&dos] { endofinput(dos); };
   drives->askretry = [&con](const std::string& problem) {

@@ -1,0 +1,77 @@
+// One medium behind a drive letter: a FAT image or device, or a host
+// directory. Drives (drives.cc) owns one Disk per inserted path and turns its
+// answers into the DOS services of drive.h. Internal to platform/.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dosname.h"
+#include "platform/drive.h"
+#include "platform/system.h"
+
+namespace platform {
+
+/// One directory entry as DOS listed it.
+struct Entry {
+  Name11 name{};         ///< the 11 bytes as stored
+  uint8_t attr = 0;      ///< attribute byte
+  uint16_t time = 0;     ///< packed time
+  uint16_t date = 0;     ///< packed date
+  uint32_t size = 0;     ///< size in bytes
+  uint32_t cluster = 0;  ///< first cluster (FAT only)
+  uint64_t offset = 0;   ///< byte offset of the entry in the medium (FAT only)
+  std::string host;      ///< the host file name (host directories only)
+};
+
+/// A result with the reason when it failed.
+struct Status {
+  bool ok = true;       ///< it worked
+  std::string problem;  ///< why not, in words for the user
+  static Status fail(std::string why) { return {false, std::move(why)}; }
+};
+
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  /// Makes sure the medium can be read (mounting it again when it changed).
+  virtual Status ready() = 0;
+  /// Function 36h; call after ready().
+  virtual DiskFree diskfree() = 0;
+  /// The entries of a directory (dirs from the root) in DOS order, the label and
+  /// "." / ".." entries included, deleted and long-name entries left out. None
+  /// when the directory does not exist.
+  virtual std::optional<std::vector<Entry>> list(const std::vector<std::string>& dirs) = 0;
+  /// The root's label entry, none when there is none.
+  virtual std::optional<Entry> label() = 0;
+  /// Writes the label: a new one when old11 is none, else a rename of old11.
+  virtual Status writelabel(const std::optional<std::string>& old11, const std::string& new11,
+                            const DateTime& when) = 0;
+  /// Opens a file for reading; nullptr when there is none.
+  virtual std::unique_ptr<InStream> open(const std::vector<std::string>& dirs,
+                                         const std::string& name) = 0;
+  /// The host directory behind the disk, empty for an image or device.
+  virtual std::string hostroot() const { return {}; }
+
+  /// Where damage found while reading is reported (drives.cc adds the drive).
+  std::function<void(const std::string&)> warn;
+};
+
+/// A disk image or block device at path; mounted on the first ready().
+std::unique_ptr<Disk> fatdisk(const std::string& path);
+/// A host directory acting as a disk.
+std::unique_ptr<Disk> hostdirdisk(const std::string& path);
+
+/// Drives mapped by a function from letter to TAVO_X value (tests use it
+/// instead of the environment).
+std::unique_ptr<Drives> mappeddrives(
+    const std::function<std::optional<std::string>(char letter)>& mapping);
+
+/// Packs a time_t as DOS date and time, clamped to 1980..2107.
+void packtime(long long t, uint16_t& date, uint16_t& time);
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+#include "platform/dosname.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// Characters DOS refused in a name (its FCB parser's terminators).
+bool forbidden(unsigned char c) {
+  return c < 0x20 || c == 0x7F ||
+         std::string_view("\"/\\[]:|<>+=;, .").find(char(c)) != std::string_view::npos;
+}
+
+// Fills one field (name or extension) from s; false on a forbidden character.
+bool fill(std::string_view s, char* field, size_t width) {
+  size_t k = 0;
+  for (char c : s) {
+    if (k == width) break;  // DOS cut overlong parts
+    if (c == '*') {
+      while (k < width) field[k++] = '?';
+      break;
+    }
+    if (forbidden(static_cast<unsigned char>(c))) return false;
+    field[k++] = upper(c);
+  }
+  return true;
+}
+
+// Characters a short name may keep; anything else becomes "_".
+bool shortchar(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("$%'-_@~`!(){}^#&").find(char(c)) != std::string_view::npos;
+}
+
+std::string upperall(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = upper(c);
+  return u;
+}
+
+// The 11-byte form of a host name that already is a valid 8.3 name.
+std::optional<Name11> fits83(std::string_view host) {
+  std::string u = upperall(host);
+  size_t dot = u.find('.');
+  std::string_view base = std::string_view(u).substr(0, dot);
+  std::string_view ext = dot == std::string::npos ? "" : std::string_view(u).substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
+  if (dot != std::string::npos && ext.empty()) return std::nullopt;
+  for (char c : base)
+    if (!shortchar(static_cast<unsigned char>(c))) return std::nullopt;
+  for (char c : ext)
+    if (!shortchar(static_cast<unsigned char>(c))) return std::nullopt;
+  Name11 n;
+  n.fill(' ');
+  base.copy(n.data(), base.size());
+  ext.copy(n.data() + 8, ext.size());
+  return n;
+}
+
+std::string shortpart(std::string_view s, size_t width) {
+  std::string out;
+  for (char c : s) {
+    if (out.size() == width) break;
+    if (c == ' ' || c == '.') continue;
+    c = upper(c);
+    out += shortchar(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string dotname(const Name11& raw) {
+  std::string base(raw.data(), 8), ext(raw.data() + 8, 3);
+  if (!base.empty() && base[0] == '\x05') base[0] = '\xE5';
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  return ext.empty() ? base : base + "." + ext;
+}
+
+std::optional<Name11> fcbform(std::string_view name) {
+  Name11 n;
+  n.fill(' ');
+  if (name == "." || name == "..") {
+    name.copy(n.data(), name.size());
+    return n;
+  }
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  if (base.empty()) return std::nullopt;
+  if (!fill(base, n.data(), 8) || !fill(ext, n.data() + 8, 3)) return std::nullopt;
+  if (n[0] == '\xE5') n[0] = '\x05';
+  return n;
+}
+
+bool match11(const Name11& pattern, const Name11& name) {
+  for (size_t i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && upper(pattern[i]) != upper(name[i])) return false;
+  return true;
+}
+
+std::optional<DosPath> splitdospath(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return std::nullopt;
+  char l = upper(path[0]);
+  if (l < 'A' || l > 'Z') return std::nullopt;
+  DosPath p;
+  p.drive = l - 'A' + 1;
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : path.substr(2)) {
+    if (c == '\\' || c == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (cur.empty()) return std::nullopt;
+  p.last = cur;
+  p.dirs = std::move(parts);
+  return p;
+}
+
+std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
+  std::vector<Name11> out(hostnames.size());
+  std::vector<bool> done(hostnames.size());
+  std::set<Name11> taken;
+  for (size_t i = 0; i < hostnames.size(); ++i) {
+    auto n = hostnames[i].empty() || hostnames[i][0] == '.' ? std::nullopt : fits83(hostnames[i]);
+    if (n && taken.insert(*n).second) {
+      out[i] = *n;
+      done[i] = true;
+    }
+  }
+  for (size_t i = 0; i < hostnames.size(); ++i) {
+    if (done[i]) continue;
+    std::string_view h = hostnames[i];
+    while (!h.empty() && h[0] == '.') h.remove_prefix(1);
+    size_t dot = h.rfind('.');
+    std::string base = shortpart(h.substr(0, dot), 8);
+    std::string ext = dot == std::string_view::npos ? "" : shortpart(h.substr(dot + 1), 3);
+    if (base.empty()) base.push_back('_');
+    for (unsigned k = 1;; ++k) {
+      char tail[12];
+      int len = std::snprintf(tail, sizeof tail, "~%u", k);
+      size_t keep = std::min(base.size(), size_t(8 - len));
+      Name11 n;
+      n.fill(' ');
+      base.copy(n.data(), keep);
+      std::copy(tail, tail + len, n.data() + keep);
+      ext.copy(n.data() + 8, ext.size());
+      if (taken.insert(n).second) {
+        out[i] = n;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace platform

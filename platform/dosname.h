@@ -1,0 +1,45 @@
+// DOS 8.3 names: the 11-byte directory form, the NAME.EXT form find first
+// returns, DOS wildcard matching, splitting DOS paths, and the unique short
+// names a host directory's long names get.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+/// A name in its 11-byte directory form: 8 bytes of name, 3 of extension, blank-filled.
+using Name11 = std::array<char, 11>;
+
+/// "NAME.EXT" from the stored 11 bytes ("NAME" without an extension; a first
+/// byte 05h stands for E5h, as DOS kept it).
+std::string dotname(const Name11& raw);
+
+/// A typed name ("*.*", "GAMES", "read.me") in the 11-byte form, upper-cased,
+/// with "*" filling its field with "?" and overlong parts cut as DOS cut them.
+/// None for an empty name or one with characters DOS never allowed in names.
+std::optional<Name11> fcbform(std::string_view name);
+
+/// DOS's match: "?" in the pattern matches any byte, anything else itself (ASCII case ignored).
+bool match11(const Name11& pattern, const Name11& name);
+
+/// "A:\GAMES\*.*" taken apart: drive 1 (A) .. 26 (Z), the directories, the last part.
+struct DosPath {
+  int drive = 0;                  ///< 1 = A
+  std::vector<std::string> dirs;  ///< the directories from the root, in order
+  std::string last;               ///< the final component (a file name or a pattern)
+};
+
+/// Splits a DOS path with a drive letter; "\" and "/" both separate. None
+/// without a drive letter or with an empty final component.
+std::optional<DosPath> splitdospath(std::string_view path);
+
+/// Unique 8.3 names for the entries of one host directory, given in the order
+/// they are listed: a name that fits 8.3 keeps it (upper-cased), every other
+/// one gets NAME~N.EXT as DOS programs saw long names.
+std::vector<Name11> shortnames(const std::vector<std::string>& hostnames);
+
+}  // namespace platform

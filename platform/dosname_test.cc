@@ -1,0 +1,94 @@
+#include "platform/dosname.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+std::string s11(const Name11& n) {
+  return std::string(n.begin(), n.end());
+}
+
+TEST(DosName, TypedNamesInTheirElevenByteForm) {
+  static const struct {
+    const char* typed;
+    const char* form;
+  } cases[] = {
+      {"*.*", "???????????"},   {"README.TXT", "README  TXT"}, {"read.me", "READ    ME "},
+      {"NOEXT", "NOEXT      "}, {"A*.C?", "A???????C? "},      {"LONGFILENAME.TEXT", "LONGFILETEX"},
+      {".", ".          "},     {"..", "..         "},         {"\xE5XY", "\x05XY        "},
+      {"F?LE", "F?LE       "},
+  };
+  for (const auto& c : cases) {
+    auto n = fcbform(c.typed);
+    ASSERT_TRUE(n) << c.typed;
+    EXPECT_EQ(s11(*n), c.form) << c.typed;
+  }
+  for (const char* bad : {"", ".TXT", "A B", "A+B", "A;B", "A\x01"})
+    EXPECT_FALSE(fcbform(bad)) << bad;
+}
+
+TEST(DosName, StoredNamesAsFindFirstReturnsThem) {
+  static const struct {
+    const char* raw;
+    const char* shown;
+  } cases[] = {
+      {"README  TXT", "README.TXT"}, {"NOEXT      ", "NOEXT"},       {".          ", "."},
+      {"..         ", ".."},         {"\x05XY     A  ", "\xE5XY.A"}, {"MY LABELX  ", "MY LABEL.X"},
+  };
+  for (const auto& c : cases) {
+    Name11 n;
+    std::copy(c.raw, c.raw + 11, n.begin());
+    EXPECT_EQ(dotname(n), c.shown);
+  }
+}
+
+TEST(DosName, WildcardsMatchAsDosMatched) {
+  static const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "README  TXT", true},        {"*.*", ".          ", true},
+      {"*.TXT", "README  TXT", true},      {"*.TXT", "README  DOC", false},
+      {"R?ADME", "README     ", true},     {"README", "README  TXT", false},
+      {"readme.txt", "README  TXT", true}, {"*", "NOEXT      ", true},
+      {"*", "README  TXT", false},
+  };
+  for (const auto& c : cases) {
+    Name11 n;
+    std::copy(c.name, c.name + 11, n.begin());
+    EXPECT_EQ(match11(*fcbform(c.pattern), n), c.match) << c.pattern << " " << c.name;
+  }
+}
+
+TEST(DosName, PathsSplitOnEitherSlash) {
+  auto p = splitdospath("a:\\GAMES/arcade\\*.*");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->drive, 1);
+  EXPECT_EQ(p->dirs, (std::vector<std::string>{"GAMES", "arcade"}));
+  EXPECT_EQ(p->last, "*.*");
+  p = splitdospath("Z:FILE");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->drive, 26);
+  EXPECT_TRUE(p->dirs.empty());
+  for (const char* bad : {"", "README.TXT", "1:\\X", "A:\\", "A:\\DIR\\"})
+    EXPECT_FALSE(splitdospath(bad)) << bad;
+}
+
+TEST(DosName, LongHostNamesGetUniqueShortNames) {
+  std::vector<std::string> host = {
+      ".bashrc",        "A long name.txt", "A long nest.txt", "Makefile",        "README.TXT",
+      "notes.markdown", "readme.txt",      "x.tar.gz",        "caf\xC3\xA9.txt", "...",
+  };
+  std::vector<std::string> want = {
+      "BASHRC~1   ", "ALONGN~1TXT", "ALONGN~2TXT", "MAKEFILE   ", "README  TXT",
+      "NOTES~1 MAR", "README~1TXT", "XTAR~1  GZ ", "CAF__~1 TXT", "_~1        ",
+  };
+  auto got = shortnames(host);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s11(got[i]), want[i]) << host[i];
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,255 @@
+// A host directory as a disk: entries listed in name order with 8.3 names,
+// "." and ".." first in subdirectories, space from statvfs, and a label only
+// when the root holds the label file.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/disk.h"
+#include "platform/hostio.h"
+
+namespace platform {
+
+namespace {
+
+struct HostEntry {
+  std::string host;  // name in the host directory
+  Name11 name;       // its 8.3 name
+  struct stat st;    // what it is (symbolic links followed)
+};
+
+// The entries a DOS program would see: files and directories, sorted by name.
+std::vector<HostEntry> hostlist(const std::string& dir, bool root) {
+  std::vector<HostEntry> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == ".." || (root && n == kLabelFile)) continue;
+    HostEntry h;
+    h.host = n;
+    if (::stat((dir + "/" + n).c_str(), &h.st) != 0) continue;
+    if (!S_ISREG(h.st.st_mode) && !S_ISDIR(h.st.st_mode)) continue;  // no fifos or devices
+    out.push_back(std::move(h));
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(),
+            [](const HostEntry& a, const HostEntry& b) { return a.host < b.host; });
+  std::vector<std::string> names;
+  for (const HostEntry& h : out) names.push_back(h.host);
+  std::vector<Name11> shorts = shortnames(names);
+  for (size_t i = 0; i < out.size(); ++i) out[i].name = shorts[i];
+  return out;
+}
+
+const HostEntry* find(const std::vector<HostEntry>& list, std::string_view component) {
+  for (const HostEntry& h : list)
+    if (h.host == component) return &h;
+  auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  for (const HostEntry& h : list)
+    if (same(h.host, component)) return &h;
+  if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end())
+    for (const HostEntry& h : list)
+      if (h.name == *n) return &h;
+  return nullptr;
+}
+
+Entry entryfor(const Name11& name, const struct stat& st, const std::string& host) {
+  Entry e;
+  e.name = name;
+  e.host = host;
+  e.attr = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+  if (!host.empty() && host[0] == '.') e.attr |= kAttrHidden;
+  if (!(st.st_mode & S_IWUSR)) e.attr |= kAttrReadOnly;
+  e.size = S_ISDIR(st.st_mode) ? 0 : uint32_t(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+  packtime(st.st_mtim.tv_sec, e.date, e.time);
+  return e;
+}
+
+Name11 dots(const char* d) {
+  Name11 n;
+  n.fill(' ');
+  for (size_t i = 0; d[i]; ++i) n[i] = d[i];
+  return n;
+}
+
+class HostDirDisk : public Disk {
+ public:
+  explicit HostDirDisk(std::string root) : root_(std::move(root)) {}
+
+  Status ready() override {
+    struct stat st;
+    if (::stat(root_.c_str(), &st) != 0) return Status::fail("does not exist");
+    if (!S_ISDIR(st.st_mode)) return Status::fail("is no longer a directory");
+    if (::access(root_.c_str(), R_OK | X_OK) != 0) return Status::fail("cannot be read");
+    return {};
+  }
+
+  DiskFree diskfree() override {
+    struct statvfs v;
+    if (::statvfs(root_.c_str(), &v) != 0) return {};
+    // 512-byte sectors; clusters grow up to 32K so the counts fit 16 bits, as on
+    // a FAT16 disk, which caps what is reported at 2 GB.
+    uint64_t total = uint64_t(v.f_blocks) * v.f_frsize, avail = uint64_t(v.f_bavail) * v.f_frsize;
+    uint64_t spc = 1;
+    while (total / (512 * spc) > 0xFFFF && spc < 64) spc *= 2;
+    DiskFree d;
+    d.sectorspercluster = uint16_t(spc);
+    d.bytespersector = 512;
+    d.totalclusters = uint16_t(std::min<uint64_t>(total / (512 * spc), 0xFFFF));
+    d.freeclusters = uint16_t(std::min<uint64_t>(avail / (512 * spc), d.totalclusters));
+    return d;
+  }
+
+  std::optional<std::vector<Entry>> list(const std::vector<std::string>& dirs) override {
+    std::vector<std::string> path;
+    if (!resolve(dirs, path)) return std::nullopt;
+    std::string dir = join(path);
+    std::vector<Entry> out;
+    std::vector<struct stat> up;
+    for (size_t i = 0; i <= path.size(); ++i) {
+      struct stat st;
+      if (::stat(join(path, i).c_str(), &st) != 0) return std::nullopt;
+      up.push_back(st);
+    }
+    if (path.empty()) {
+      if (auto l = label()) out.push_back(*l);
+    } else {
+      out.push_back(entryfor(dots("."), up.back(), ""));
+      out.push_back(entryfor(dots(".."), up[up.size() - 2], ""));
+    }
+    for (const HostEntry& h : hostlist(dir, path.empty())) {
+      if (S_ISDIR(h.st.st_mode) && std::any_of(up.begin(), up.end(), [&](const struct stat& a) {
+            return a.st_dev == h.st.st_dev && a.st_ino == h.st.st_ino;
+          })) {
+        if (warn) warn(dir + "/" + h.host + " leads back to a directory above it; it is left out");
+        continue;
+      }
+      out.push_back(entryfor(h.name, h.st, h.host));
+    }
+    return out;
+  }
+
+  std::optional<Entry> label() override {
+    std::string path = root_ + "/" + kLabelFile;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string text;
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n' && c != '\r' && text.size() < 11)
+      text += char(c);
+    struct stat st;
+    bool ok = ::fstat(fileno(f), &st) == 0;
+    std::fclose(f);
+    if (!ok || text.empty()) return std::nullopt;
+    text.resize(11, ' ');
+    Name11 n;
+    std::copy(text.begin(), text.end(), n.begin());
+    Entry e = entryfor(n, st, "");
+    e.attr = kAttrLabel;
+    e.host = kLabelFile;
+    return e;
+  }
+
+  Status writelabel(const std::optional<std::string>& old11, const std::string& new11,
+                    const DateTime&) override {
+    auto current = label();
+    if (old11 && (!current || !std::equal(old11->begin(), old11->end(), current->name.begin())))
+      return Status::fail("has another label");
+    if (!old11 && current) return Status::fail("already has a label");
+    std::string text = new11;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    std::string target = root_ + "/" + kLabelFile, temp = target + ".new";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return Status::fail("is read-only");
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
+              std::fputc('\n', f) != EOF && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+      std::remove(temp.c_str());
+      return Status::fail("could not be written");
+    }
+    return {};
+  }
+
+  std::unique_ptr<InStream> open(const std::vector<std::string>& dirs,
+                                 const std::string& name) override {
+    std::vector<std::string> path;
+    if (!resolve(dirs, path)) return nullptr;
+    auto host = hostmatch(join(path), name, path.empty());
+    if (!host) return nullptr;
+    return openhostfile(join(path) + "/" + *host);
+  }
+
+  std::string hostroot() const override { return root_; }
+
+ private:
+  // The host names of the directories dirs names, from the root.
+  bool resolve(const std::vector<std::string>& dirs, std::vector<std::string>& path) {
+    for (const std::string& d : dirs) {
+      if (d == ".") continue;
+      if (d == "..") {
+        if (!path.empty()) path.pop_back();
+        continue;
+      }
+      std::string here = join(path);
+      auto list = hostlist(here, path.empty());
+      const HostEntry* h = find(list, d);
+      if (!h || !S_ISDIR(h->st.st_mode)) return false;
+      path.push_back(h->host);
+    }
+    return true;
+  }
+  std::string join(const std::vector<std::string>& path, size_t n = std::string::npos) const {
+    std::string s = root_;
+    for (size_t i = 0; i < path.size() && i < n; ++i) s += "/" + path[i];
+    return s;
+  }
+
+  std::string root_;
+};
+
+}  // namespace
+
+void packtime(long long t, uint16_t& date, uint16_t& time) {
+  std::time_t tt = std::time_t(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  int year = tm.tm_year + 1900;
+  if (year < 1980) {
+    date = 1 << 5 | 1;
+    time = 0;
+    return;
+  }
+  if (year > 2107) {
+    date = uint16_t(127 << 9 | 12 << 5 | 31);
+    time = uint16_t(23 << 11 | 59 << 5 | 29);
+    return;
+  }
+  date = uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | std::min(tm.tm_sec, 59) / 2);
+}
+
+std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
+                                     bool root) {
+  auto list = hostlist(dir, root);
+  const HostEntry* h = find(list, component);
+  if (!h) return std::nullopt;
+  return h->host;
+}
+
+std::unique_ptr<Disk> hostdirdisk(const std::string& path) {
+  return std::make_unique<HostDirDisk>(path);
+}
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+// Typed file names on the host: either slash, any case, drive prefixes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/disk.h"
+#include "platform/files.h"
+#include "platform/testdisk.h"
+
+namespace platform {
+namespace {
+
+using testing::readall;
+using testing::TempDir;
+
+struct HostFilesTest : ::testing::Test {
+  TempDir t;
+  std::unique_ptr<Drives> drives;
+  std::unique_ptr<Files> files;
+  void SetUp() override {
+    ASSERT_TRUE(
+        t.sh("mkdir -p Data/Sub host/Inner && echo old > Data/Sub/dornavik.dir && "
+             "echo in > host/Inner/file.txt && mformat -C -f 720 -i d.img :: && "
+             "echo arc > a && mcopy -i d.img a ::/TOOLS.ARC"));
+    std::string root = t.path;
+    drives = mappeddrives([root](char l) -> std::optional<std::string> {
+      if (l == 'A') return root + "/d.img";
+      if (l == 'B') return root + "/host";
+      return std::nullopt;
+    });
+    files = hostfiles(*drives);
+  }
+  std::string read(const std::string& typed) {
+    auto in = files->openread(typed);
+    if (!in) return "(none)";
+    std::string s;
+    for (int c; (c = in->getc()) != -1;) s += char(c);
+    return s;
+  }
+  std::string p(const std::string& rel) { return t / rel; }
+};
+
+TEST_F(HostFilesTest, ComponentsMatchWhateverTheirCase) {
+  static const char* typed[] = {"DATA\\SUB\\DORNAVIK.DIR", "data/sub/DORNAVIK.DIR",
+                                "Data\\Sub/dornavik.dir", "DATA\\.\\SUB\\..\\SUB\\DORNAVIK.DIR"};
+  for (const char* name : typed) EXPECT_EQ(read(p(name)), "old\n") << name;
+  EXPECT_EQ(read(p("DATA\\SUB\\NONE.DIR")), "(none)");
+  EXPECT_EQ(read(p("DATA\\SUB")), "(none)");
+  EXPECT_TRUE(files->exists(p("DATA/SUB/DORNAVIK.DIR")));
+}
+
+TEST_F(HostFilesTest, RelativeNamesStartInTheCurrentDirectory) {
+  auto back = std::filesystem::current_path();
+  std::filesystem::current_path(t.path);
+  EXPECT_EQ(read("DATA\\SUB\\DORNAVIK.DIR"), "old\n");
+  auto out = files->create("NEW.LST");
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->write("x") && out->close());
+  std::filesystem::current_path(back);
+  EXPECT_EQ(readall(p("NEW.LST")), "x");
+}
+
+TEST_F(HostFilesTest, ReplaceKeepsTheExistingFileItsName) {
+  auto out = files->replace(p("DATA\\SUB\\DORNAVIK.DIR"));
+  ASSERT_TRUE(out);
+  ASSERT_TRUE(out->write("new"));
+  EXPECT_EQ(readall(p("Data/Sub/dornavik.dir")), "old\n");  // unchanged until closed
+  ASSERT_TRUE(out->close());
+  EXPECT_EQ(readall(p("Data/Sub/dornavik.dir")), "new");
+  EXPECT_FALSE(std::filesystem::exists(p("Data/Sub/DORNAVIK.DIR")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p("Data/Sub")), {}), 1);
+
+  out = files->replace(p("DATA\\SUB\\DORNAVIK.DIR"));
+  ASSERT_TRUE(out);
+  out->write("lost");
+  out.reset();  // dropped without close: nothing changes, nothing is left
+  EXPECT_EQ(readall(p("Data/Sub/dornavik.dir")), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p("Data/Sub")), {}), 1);
+}
+
+TEST_F(HostFilesTest, NewFilesGetTheNameAsTyped) {
+  auto out = files->create(p("DATA\\LIST.TXT"));
+  ASSERT_TRUE(out);
+  ASSERT_TRUE(out->close());
+  EXPECT_TRUE(std::filesystem::exists(p("Data/LIST.TXT")));
+  EXPECT_FALSE(files->create(p("NODIR\\LIST.TXT")));
+}
+
+TEST_F(HostFilesTest, RenameAndRemoveFindTheFileInAnyCase) {
+  EXPECT_TRUE(files->rename(p("DATA\\SUB\\DORNAVIK.DIR"), p("DATA\\SUB\\DORNAVIK.BAK")));
+  EXPECT_TRUE(std::filesystem::exists(p("Data/Sub/DORNAVIK.BAK")));
+  ASSERT_TRUE(t.sh("echo z > Data/Sub/other.dir"));
+  EXPECT_FALSE(files->rename(p("DATA\\SUB\\OTHER.DIR"), p("DATA\\SUB\\dornavik.bak")));
+  EXPECT_TRUE(files->remove(p("data\\sub\\OTHER.DIR")));
+  EXPECT_FALSE(std::filesystem::exists(p("Data/Sub/other.dir")));
+  EXPECT_FALSE(files->remove(p("data\\sub\\OTHER.DIR")));
+}
+
+TEST_F(HostFilesTest, DrivePrefixes) {
+  EXPECT_EQ(read("B:\\INNER\\FILE.TXT"), "in\n");
+  EXPECT_EQ(read("b:inner/file.txt"), "in\n");
+  auto out = files->replace("B:\\INNER\\NEW.DIR");
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->write("db") && out->close());
+  EXPECT_EQ(readall(p("host/Inner/NEW.DIR")), "db");
+
+  EXPECT_EQ(read("A:\\TOOLS.ARC"), "arc\n");  // an image: read only
+  EXPECT_EQ(read("a:tools.arc"), "arc\n");
+  EXPECT_TRUE(files->exists("A:/TOOLS.ARC"));
+  EXPECT_FALSE(files->create("A:\\NEW.LST"));
+  EXPECT_FALSE(files->replace("A:\\TOOLS.ARC"));
+  EXPECT_FALSE(files->remove("A:\\TOOLS.ARC"));
+  EXPECT_FALSE(files->rename("A:\\TOOLS.ARC", "A:\\X.ARC"));
+
+  EXPECT_EQ(read("Q:\\FILE.TXT"), "(none)");  // no such drive
+  EXPECT_FALSE(files->create("Q:\\FILE.TXT"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,26 @@
+// Host file system helpers shared by the host-directory drive and the typed
+// file names: opening a host file, and finding the entry a DOS name stands for.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace platform {
+
+/// The hidden file in a host directory's root that holds its volume label.
+constexpr const char* kLabelFile = ".dornavik-label";
+
+/// Opens a regular host file for reading; nullptr otherwise.
+std::unique_ptr<InStream> openhostfile(const std::string& path);
+
+/// The name of the entry in host directory dir that the typed component names:
+/// the same name, the same name in another case, or the entry's 8.3 name. A
+/// directory drive's root (root true) hides its label file. None when nothing matches.
+std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
+                                     bool root = false);
+
+}  // namespace platform
