@@ -14,12 +14,49 @@ uint32_t blocksize(uint32_t n) {
 
 }  // namespace
 
+namespace {
+
+int sizeclass(uint32_t size) {
+  return 31 - __builtin_clz(size);
+}
+
+}  // namespace
+
+void Core::Holes::add(uint32_t addr, uint32_t size) {
+  classes[sizeclass(size)][addr] = size;
+}
+
+void Core::Holes::remove(uint32_t addr, uint32_t size) {
+  classes[sizeclass(size)].erase(addr);
+}
+
+uint32_t Core::Holes::firstfit(uint32_t need) const {
+  uint32_t best = 0;
+  int c = sizeclass(need);
+  for (const auto& [addr, size] : classes[c])  // the one class that may hold misfits
+    if (size >= need) {
+      best = addr;
+      break;
+    }
+  for (int k = c + 1; k < 32; k++)
+    if (!classes[k].empty() && (best == 0 || classes[k].begin()->first < best))
+      best = classes[k].begin()->first;
+  return best;
+}
+
+void Core::Holes::clear() {
+  for (auto& m : classes) m.clear();
+}
+
 uint32_t Core::take(uint32_t n) {
   uint32_t need = blocksize(n);
-  for (auto& [addr, b] : blocks_) {  // first fit among the holes
-    if (b.used || b.size < need) continue;
-    if (b.size - need >= 4) {
-      blocks_[addr + need] = Block{b.size - need, false};
+  if (uint32_t addr = holes_.firstfit(need)) {  // first fit among the holes
+    Block& b = blocks_[addr];
+    uint32_t size = b.size;
+    holes_.remove(addr, size);
+    if (size - need >= 4) {
+      blocks_[addr + need] = Block{size - need, false};
+      holes_.add(addr + need, size - need);
       b.size = need;
     }
     b.used = true;
@@ -27,7 +64,7 @@ uint32_t Core::take(uint32_t n) {
   }
   if (need > left()) return 0;
   uint32_t addr = top_;
-  blocks_[addr] = Block{need, true};
+  blocks_.emplace_hint(blocks_.end(), addr, Block{need, true});
   top_ += need;
   return addr;
 }
@@ -39,12 +76,14 @@ void Core::give(uint32_t addr) {
   it->second.used = false;
   auto next = std::next(it);
   if (next != blocks_.end() && !next->second.used) {
+    holes_.remove(next->first, next->second.size);
     it->second.size += next->second.size;
     blocks_.erase(next);
   }
   if (it != blocks_.begin()) {
     auto prev = std::prev(it);
     if (!prev->second.used) {
+      holes_.remove(prev->first, prev->second.size);
       prev->second.size += it->second.size;
       blocks_.erase(it);
       it = prev;
@@ -53,6 +92,8 @@ void Core::give(uint32_t addr) {
   if (it->first + it->second.size == top_) {  // the top falls
     top_ = it->first;
     blocks_.erase(it);
+  } else {
+    holes_.add(it->first, it->second.size);
   }
 }
 
@@ -60,6 +101,7 @@ void Core::reset(uint32_t budget) {
   budget_ = budget;
   top_ = 16;
   blocks_.clear();
+  holes_.clear();
 }
 
 Core& core() {
