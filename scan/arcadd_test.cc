@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "scan/append.h"
@@ -156,10 +157,12 @@ class RealArc : public Arc {
     Arc::SetUp();
     if (std::system("command -v arc >/dev/null && command -v nomarch >/dev/null") != 0)
       GTEST_SKIP() << "arc or nomarch is not installed";
-    dir = std::filesystem::temp_directory_path() /
-          ("dornavik-arc-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    std::filesystem::create_directories(dir);
+    // ctest runs each test in its own process, maybe at the same time.
+    std::random_device unique;
+    do {
+      dir = std::filesystem::temp_directory_path() /
+            ("dornavik-arc-" + std::to_string(unique()) + std::to_string(unique()));
+    } while (!std::filesystem::create_directory(dir));
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);
@@ -230,6 +233,23 @@ TEST_F(RealArc, StoredPackedSqueezedCrunched) {
   EXPECT_EQ(i, 6);
   EXPECT_EQ(cat.nfiles, 6);
   EXPECT_EQ(con.out, "No subdirectories in A:\\*.*\n");
+}
+
+TEST_F(RealArc, CutShortInTheLastMember) {
+  std::string text;
+  for (int i = 0; i < 400; i++) text += "line " + std::to_string(i) + "\n";
+  put("A.TXT", "first");
+  put("B.TXT", text);
+  ASSERT_EQ(sh("arc a T.ARC A.TXT B.TXT"), 0);
+  std::string whole = get("T.ARC");
+  insert({disk("W",
+               {memfile("T.ARC", whole.substr(0, whole.size() - 40)), memfile("AFTER.TXT", "")})});
+  tavofl(dos, "A:\\");
+  EXPECT_EQ(filenames(), (V{"T.ARC", "  A.TXT", "  B.TXT"}));
+  EXPECT_EQ(cat.files[2]->size, text.size());
+  EXPECT_EQ(con.out, std::string(BEL) +
+                         "Found a bad header extracting info from A:\\T.ARC\n"
+                         "No subdirectories in A:\\*.*\n");
 }
 
 }  // namespace
