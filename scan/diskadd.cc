@@ -26,7 +26,10 @@ void outofcore(platform::Console& con) {
   con.print("\n%cOut of core in routine diskadd, in core data for this disk garbaged\n", kBel);
 }
 
+// DOS dates run from 1980 to 2107; a host clock outside them would wrap.
 uint16_t packeddate(const platform::DateTime& t) {
+  if (t.year < 1980) return 1 * 32 + 1;
+  if (t.year > 2107) return 127 * 512 + 12 * 32 + 31;
   return uint16_t((t.year - 1980) * 512 + t.month * 32 + t.day);
 }
 

@@ -264,5 +264,26 @@ TEST_F(Add, WarnsWhenCoreIsLow) {
   EXPECT_NE(out.find(warning), std::string::npos) << out;
 }
 
+TEST_F(Add, IndexedDateStaysInsideWhatDosCanHold) {
+  static const struct {
+    platform::DateTime started;
+    uint16_t packed;
+  } cases[] = {
+      {{1986, 9, 6, 0, 0, 0}, 6 * 512 + 9 * 32 + 6},
+      {{1980, 1, 1, 0, 0, 0}, 33},
+      {{1970, 1, 1, 0, 0, 0}, 33},
+      {{2107, 12, 31, 0, 0, 0}, 127 * 512 + 12 * 32 + 31},
+      {{2200, 6, 1, 0, 0, 0}, 127 * 512 + 12 * 32 + 31},
+  };
+  for (const auto& c : cases) {
+    start(100, 10, 10);
+    shell::started = c.started;
+    insert({disk("D", {})});
+    run(" x");
+    ASSERT_EQ(cat.nvolumes, 1);
+    EXPECT_EQ(cat.volumes[0]->indexed, c.packed) << c.started.year;
+  }
+}
+
 }  // namespace
 }  // namespace scan
