@@ -189,7 +189,10 @@ class HostDrives : public Drives {
     for (;;) {
       std::string problem;
       if (s->current >= s->paths.size()) {
-        problem = s->paths.empty() ? "nothing matches " + s->spec : "no disk is left of " + s->spec;
+        if (s->spec.empty())
+          problem = std::string("TAVO_") + char('A' + drive - 1) + " is empty";
+        else
+          problem = (s->paths.empty() ? "nothing matches " : "no disk is left of ") + s->spec;
       } else {
         const std::string& path = s->paths[s->current];
         if (!s->disk) {
@@ -197,7 +200,7 @@ class HostDrives : public Drives {
           bool dir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
           s->disk = dir ? hostdirdisk(path) : fatdisk(path);
           s->disk->warn = [this, drive, path](const std::string& p) {
-            if (warn) warn(prefix(drive) + path + " is damaged: " + p);
+            if (warn) warn(prefix(drive) + path + ": " + p);
           };
         }
         Status st = s->disk->ready();

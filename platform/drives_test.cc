@@ -161,6 +161,17 @@ TEST(Drives, ListOfPathsIsAChangerInItsOrder) {
   EXPECT_EQ(d->getlabel(3), "A1         ");
 }
 
+TEST(Drives, EnvironmentMapsTheLetters) {
+  TempDir t;
+  ASSERT_TRUE(t.sh("mformat -C -f 360 -v FROMENV -i e.img ::"));
+  ::setenv("TAVO_C", (t / "e.img").c_str(), 1);
+  ::unsetenv("TAVO_D");
+  auto d = hostdrives();
+  ::unsetenv("TAVO_C");
+  EXPECT_EQ(d->getlabel(3), "FROMENV    ");
+  EXPECT_EQ(d->diskfree(4).sectorspercluster, 0xFFFF);
+}
+
 TEST(Drives, ImageChangedOnDiskIsReadAfresh) {
   TempDir t;
   ASSERT_TRUE(
@@ -331,7 +342,8 @@ TEST(Drives, HostDirectoryAsADisk) {
   EXPECT_EQ(names(*d, "H:\\*.*", 0), (Names{"ALONGN~1.TXT", "README.TXT", "RO.TXT"}));
   EXPECT_EQ(names(*d, "H:\\SUB\\*.*", kAttrDirectory), (Names{".", "..", "DEEPER", "INNER.TXT"}));
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find("/Sub/loop leads back to a directory above it"), std::string::npos);
+  EXPECT_EQ(told[0], "Drive H: " + t.path +
+                         "/disk: \\SUB\\LOOP leads back to a directory above it; it is left out");
 
   FindData f;
   ASSERT_TRUE(d->findfirst("H:\\RO.TXT", 0, f));

@@ -13,162 +13,8 @@ uint64_t totalread = 0;
 constexpr uint32_t kChunk = 64 * 1024;      // FAT bytes loaded at a time
 constexpr uint32_t kMaxDirEntries = 65536;  // DOS never had more in one directory
 
-uint16_t get16(const uint8_t* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t get32(const uint8_t* p) {
-  return get16(p) | uint32_t(get16(p + 2)) << 16;
-}
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-bool power2(uint32_t v, uint32_t lo, uint32_t hi) {
-  return v >= lo && v <= hi && (v & (v - 1)) == 0;
-}
-
 std::string num(uint64_t v) {
   return std::to_string(v);
-}
-
-class MemSource : public Source {
- public:
-  MemSource(std::string bytes, std::string* written) : bytes_(std::move(bytes)), out_(written) {}
-  size_t readat(void* buf, size_t n, uint64_t off) override {
-    if (off >= bytes_.size()) return 0;
-    size_t k = std::min<uint64_t>(n, bytes_.size() - off);
-    std::memcpy(buf, bytes_.data() + off, k);
-    return k;
-  }
-  uint64_t size() const override { return bytes_.size(); }
-  Status beginwrite() override { return {}; }
-  bool writeat(const void* buf, size_t n, uint64_t off) override {
-    if (off > bytes_.size() || bytes_.size() - off < n) return false;
-    std::memcpy(bytes_.data() + off, buf, n);
-    return true;
-  }
-  Status endwrite() override {
-    if (out_) *out_ = bytes_;
-    return {};
-  }
-
- private:
-  std::string bytes_;
-  std::string* out_;
-};
-
-// The BPB fields as read, before anything is derived from them.
-struct RawBpb {
-  uint32_t bps, spc, reserved, fats, rootentries;
-  uint64_t total;
-  uint32_t spf16, spf32, rootcluster;
-  uint8_t media;
-  uint32_t labeloffset;
-  uint64_t backuplabel;
-};
-
-Status derive(const RawBpb& r, Bpb& b, std::vector<std::string>& notes) {
-  if (!power2(r.bps, 128, 4096)) return Status::fail("bytes per sector is " + num(r.bps));
-  if (!power2(r.spc, 1, 128)) return Status::fail("sectors per cluster is " + num(r.spc));
-  if (r.reserved == 0) return Status::fail("there are no reserved sectors");
-  if (r.fats == 0) return Status::fail("the number of FATs is 0");
-  if (r.total == 0) return Status::fail("the number of sectors is 0");
-  bool fat32 = r.spf16 == 0 && r.rootentries == 0;
-  uint32_t spf = r.spf16 ? r.spf16 : r.spf32;
-  if (spf == 0) return Status::fail("sectors per FAT is 0");
-  if (r.rootentries == 0 && !fat32) return Status::fail("the root directory has no room");
-  b.bytespersector = r.bps;
-  b.sectorspercluster = r.spc;
-  b.reserved = r.reserved;
-  b.fats = r.fats;
-  b.rootentries = r.rootentries;
-  b.totalsectors = r.total;
-  b.sectorsperfat = spf;
-  b.media = r.media;
-  uint64_t rootsectors = (uint64_t(r.rootentries) * 32 + r.bps - 1) / r.bps;
-  uint64_t firstdata = uint64_t(r.reserved) + uint64_t(r.fats) * spf + rootsectors;
-  if (firstdata >= r.total)
-    return Status::fail("its FATs and root directory need " + num(firstdata) + " of its " +
-                        num(r.total) + " sectors");
-  uint64_t clusters = (r.total - firstdata) / r.spc;
-  if (clusters == 0) return Status::fail("it has no room for data");
-  b.fatbits = fat32 ? 32 : clusters < 4085 ? 12 : 16;
-  uint64_t limit = fat32 ? 0x0FFFFFF5 : b.fatbits == 12 ? 4084 : 65524;
-  uint64_t room = uint64_t(spf) * r.bps * 8 / b.fatbits;
-  room = room > 2 ? room - 2 : 0;
-  if (room == 0) return Status::fail("its FAT has no room for any cluster");
-  if (clusters > std::min(limit, room)) {
-    notes.push_back("its FAT covers only " + num(std::min(limit, room)) + " of its " +
-                    num(clusters) + " clusters; the rest is not read");
-    clusters = std::min(limit, room);
-  }
-  b.clusters = uint32_t(clusters);
-  b.clusterbytes = r.bps * r.spc;
-  b.fatstart = uint64_t(r.reserved) * r.bps;
-  b.fatbytes = uint32_t((uint64_t(clusters + 2) * b.fatbits + 7) / 8);
-  b.rootstart = b.fatstart + uint64_t(r.fats) * spf * r.bps;
-  b.rootbytes = uint32_t(r.rootentries * 32);
-  b.datastart = firstdata * r.bps;
-  if (fat32) {
-    if (r.rootcluster < 2 || r.rootcluster >= clusters + 2)
-      return Status::fail("its root directory starts at cluster " + num(r.rootcluster) +
-                          ", which is not on the disk");
-    b.rootcluster = r.rootcluster;
-  }
-  b.labeloffset = r.labeloffset;
-  b.backuplabel = r.backuplabel;
-  return {};
-}
-
-// DOS 1 disks have no BPB: the media byte at the start of the FAT gives the format.
-struct Dos1Format {
-  uint8_t media;
-  uint32_t spc, rootentries, total, spf;
-  const char* name;
-};
-constexpr Dos1Format kDos1[] = {
-    {0xFE, 1, 64, 320, 1, "160K"},
-    {0xFC, 1, 64, 360, 2, "180K"},
-    {0xFF, 2, 112, 640, 1, "320K"},
-    {0xFD, 2, 112, 720, 2, "360K"},
-};
-
-// A partition: the bytes of another source from an offset on.
-class PartSource : public Source {
- public:
-  PartSource(std::shared_ptr<Source> whole, uint64_t start, uint64_t size)
-      : whole_(std::move(whole)), start_(start), size_(size) {}
-  size_t readat(void* buf, size_t n, uint64_t off) override {
-    if (off >= size_) return 0;
-    return whole_->readat(buf, std::min<uint64_t>(n, size_ - off), start_ + off);
-  }
-  uint64_t size() const override { return size_; }
-  Status beginwrite() override { return whole_->beginwrite(); }
-  bool writeat(const void* buf, size_t n, uint64_t off) override {
-    return off <= size_ && size_ - off >= n && whole_->writeat(buf, n, start_ + off);
-  }
-  Status endwrite() override { return whole_->endwrite(); }
-
- private:
-  std::shared_ptr<Source> whole_;
-  uint64_t start_, size_;
-};
-
-// The first FAT partition of a master boot record, if the sector is one.
-std::shared_ptr<Source> partition(const uint8_t* mbr, const std::shared_ptr<Source>& whole) {
-  if (mbr[510] != 0x55 || mbr[511] != 0xAA) return nullptr;
-  for (int i = 0; i < 4; ++i) {
-    const uint8_t* e = mbr + 446 + 16 * i;
-    uint8_t type = e[4];
-    bool fat = type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0B || type == 0x0C ||
-               type == 0x0E;
-    if ((e[0] != 0x00 && e[0] != 0x80) || !fat) continue;
-    uint64_t start = uint64_t(get32(e + 8)) * 512, size = uint64_t(get32(e + 12)) * 512;
-    if (start == 0 || size == 0 || start >= whole->size()) continue;
-    return std::make_shared<PartSource>(whole, start, std::min(size, whole->size() - start));
-  }
-  return nullptr;
 }
 
 class FatFile : public InStream {
@@ -195,7 +41,7 @@ class FatFile : public InStream {
     return done;
   }
   bool skip(uint32_t n) override {
-    if (size_ - pos_ < n) return false;
+    if (pos_ > size_ || size_ - pos_ < n) return false;
     pos_ += n;
     return true;
   }
@@ -226,36 +72,8 @@ class FatFile : public InStream {
 
 }  // namespace
 
-std::shared_ptr<Source> memsource(std::string bytes, std::string* written) {
-  return std::make_shared<MemSource>(std::move(bytes), written);
-}
-
 uint64_t fatbytesread() {
   return totalread;
-}
-
-Status parsebpb(const uint8_t* p, size_t n, Bpb& b, std::vector<std::string>& notes) {
-  if (n < 64) return Status::fail("is too short to hold a boot sector");
-  RawBpb r{};
-  r.bps = get16(p + 11);
-  r.spc = p[13];
-  r.reserved = get16(p + 14);
-  r.fats = p[16];
-  r.rootentries = get16(p + 17);
-  r.total = get16(p + 19) ? get16(p + 19) : get32(p + 32);
-  r.media = p[21];
-  r.spf16 = get16(p + 22);
-  if (r.spf16 == 0 && r.rootentries == 0 && n >= 90) {
-    r.spf32 = get32(p + 36);
-    r.rootcluster = get32(p + 44);
-    if (p[66] == 0x29) r.labeloffset = 71;
-    uint32_t backup = get16(p + 50);
-    if (p[66] == 0x29 && backup != 0 && backup != 0xFFFF && backup < r.reserved)
-      r.backuplabel = uint64_t(backup) * r.bps + 71;
-  } else if (p[38] == 0x29) {
-    r.labeloffset = 43;
-  }
-  return derive(r, b, notes);
 }
 
 std::shared_ptr<Volume> Volume::mount(std::shared_ptr<Source> src, Status& st,
@@ -276,20 +94,14 @@ std::shared_ptr<Volume> Volume::mount(std::shared_ptr<Source> src, Status& st,
     uint8_t fat[3] = {};
     size_t k = src->readat(fat, 3, 512);
     totalread += k;
-    for (const Dos1Format& f : kDos1) {
-      if (k < 3 || fat[0] != f.media || fat[1] != 0xFF || fat[2] != 0xFF) continue;
-      if (src->size() != 0 && src->size() != uint64_t(f.total) * 512) continue;
-      RawBpb r{512, f.spc, 1, 2, f.rootentries, f.total, f.spf, 0, 0, f.media, 0, 0};
-      std::vector<std::string> none;
-      if (!derive(r, b, none).ok) continue;
-      notes.push_back("its boot sector has no valid BPB (" + st.problem + "); read as a " + f.name +
-                      " disk by its media byte");
+    std::string note;
+    if (k == 3 && dos1bpb(fat, src->size(), b, note).ok) {
+      notes.push_back("its boot sector has no valid BPB (" + st.problem + "); " + note);
       st = {};
-      break;
     }
     if (!st.ok && partitions && src->size() != 0 && n == 512) {
       // A partitioned image (a Zip or hard disk image): the first FAT partition.
-      if (auto part = partition(boot, src)) {
+      if (auto part = firstpartition(boot, src)) {
         Status inner;
         if (auto v = mount(part, inner, warn, false)) {
           st = {};
@@ -356,39 +168,41 @@ std::optional<uint32_t> Volume::fatentry(uint32_t c) {
   return b_.fatbits == 32 ? v & 0x0FFFFFFF : v;
 }
 
+bool Volume::sound(uint32_t c, std::unordered_set<uint32_t>& seen, const std::string& what) {
+  if (c < 2 || c >= b_.clusters + 2) {
+    report(what + ": its cluster chain " +
+           (c < 2 ? "points at cluster " + num(c) : "runs past the end of the disk") +
+           "; the rest is not read");
+    return false;
+  }
+  if (!seen.insert(c).second) {
+    report(what + ": its cluster chain loops at cluster " + num(c) + "; the rest is not read");
+    return false;
+  }
+  return true;
+}
+
+std::optional<uint32_t> Volume::follow(uint32_t c, const std::string& what) {
+  uint32_t eoc = b_.fatbits == 12 ? 0xFF8 : b_.fatbits == 16 ? 0xFFF8 : 0x0FFFFFF8;
+  auto v = fatentry(c);
+  if (v && *v >= eoc) return std::nullopt;
+  if (!v || *v == 0 || *v == eoc - 1) {
+    report(what + ": its cluster chain " +
+           (!v   ? "cannot be read"
+            : *v ? "reaches a bad cluster"
+                 : "reaches a free cluster") +
+           "; the rest is not read");
+    return std::nullopt;
+  }
+  return *v;
+}
+
 std::vector<uint32_t> Volume::chain(uint32_t first, uint64_t max, const std::string& what) {
   std::vector<uint32_t> out;
-  uint32_t eoc = b_.fatbits == 12 ? 0xFF8 : b_.fatbits == 16 ? 0xFFF8 : 0x0FFFFFF8;
   std::unordered_set<uint32_t> seen;
-  uint32_t c = first;
-  while (out.size() < max) {
-    if (c < 2 || c >= b_.clusters + 2) {
-      report(what + ": its cluster chain " +
-             (c < 2 ? "points at cluster " + num(c) : "runs past the end of the disk") +
-             "; the rest is not read");
-      break;
-    }
-    if (!seen.insert(c).second) {
-      report(what + ": its cluster chain loops at cluster " + num(c) + "; the rest is not read");
-      break;
-    }
-    out.push_back(c);
-    auto v = fatentry(c);
-    if (!v) {
-      report(what + ": its cluster chain cannot be read; the rest is not read");
-      break;
-    }
-    if (*v >= eoc) break;
-    if (*v == eoc - 1) {
-      report(what + ": its cluster chain reaches a bad cluster; the rest is not read");
-      break;
-    }
-    if (*v == 0) {
-      report(what + ": its cluster chain reaches a free cluster; the rest is not read");
-      break;
-    }
-    c = *v;
-  }
+  for (std::optional<uint32_t> c = first; c && out.size() < max && sound(*c, seen, what);
+       c = follow(*c, what))
+    out.push_back(*c);
   return out;
 }
 
@@ -426,10 +240,10 @@ std::vector<Entry> Volume::parsedir(const std::vector<uint8_t>& bytes, uint64_t 
     Entry e;
     std::memcpy(e.name.data(), p, 11);
     e.attr = p[11];
-    e.time = get16(p + 22);
-    e.date = get16(p + 24);
-    e.cluster = get16(p + 26) | (b_.fatbits == 32 ? uint32_t(get16(p + 20)) << 16 : 0);
-    e.size = get32(p + 28);
+    e.time = le16(p + 22);
+    e.date = le16(p + 24);
+    e.cluster = le16(p + 26) | (b_.fatbits == 32 ? uint32_t(le16(p + 20)) << 16 : 0);
+    e.size = le32(p + 28);
     e.offset = base + i;
     out.push_back(e);
   }
@@ -452,40 +266,17 @@ const std::vector<Entry>& Volume::readdir(uint32_t cluster, const std::string& p
   } else {
     uint64_t max = (uint64_t(kMaxDirEntries) * 32 + b_.clusterbytes - 1) / b_.clusterbytes;
     std::vector<uint8_t> bytes(b_.clusterbytes);
-    // Follow the chain one cluster at a time: the end mark usually comes early.
-    uint32_t eoc = b_.fatbits == 12 ? 0xFF8 : b_.fatbits == 16 ? 0xFFF8 : 0x0FFFFFF8;
     std::unordered_set<uint32_t> seen;
-    uint32_t c = cluster;
     std::string what = path.empty() ? "\\" : path;
-    for (uint64_t k = 0; k < max && !end; ++k) {
-      if (c < 2 || c >= b_.clusters + 2) {
-        report(what + ": its cluster chain " +
-               (c < 2 ? "points at cluster " + num(c) : "runs past the end of the disk") +
-               "; the rest is not read");
-        break;
-      }
-      if (!seen.insert(c).second) {
-        report(what + ": its cluster chain loops at cluster " + num(c) + "; the rest is not read");
-        break;
-      }
-      size_t got = readat(bytes.data(), bytes.size(), clusteroffset(c));
+    // One cluster at a time: the end mark usually comes before the chain's end.
+    std::optional<uint32_t> c = cluster;
+    for (uint64_t k = 0; c && k < max && sound(*c, seen, what); ++k, c = follow(*c, what)) {
+      size_t got = readat(bytes.data(), bytes.size(), clusteroffset(*c));
       if (got < bytes.size()) report("the image is cut short inside " + what);
       std::vector<uint8_t> part(bytes.begin(), bytes.begin() + (got - got % 32));
-      auto es = parsedir(part, clusteroffset(c), end);
+      auto es = parsedir(part, clusteroffset(*c), end);
       all.insert(all.end(), es.begin(), es.end());
       if (got < bytes.size() || end) break;
-      auto v = fatentry(c);
-      if (!v) {
-        report(what + ": its cluster chain cannot be read; the rest is not read");
-        break;
-      }
-      if (*v >= eoc) break;
-      if (*v == 0 || *v == eoc - 1) {
-        report(what + ": its cluster chain reaches a " + (*v ? "bad" : "free") +
-               " cluster; the rest is not read");
-        break;
-      }
-      c = *v;
     }
   }
   if (dirs_.size() > 4096) dirs_.clear();  // bounded memory on a huge disk
@@ -625,8 +416,8 @@ Status Volume::writelabel(const std::optional<std::string>& old11, const std::st
     std::vector<uint8_t> e(32, 0);
     std::memcpy(e.data(), name, 11);
     e[11] = 0x08;
-    put16(e.data() + 22, uint16_t(when.hour << 11 | when.minute << 5 | when.second / 2));
-    put16(e.data() + 24, uint16_t((when.year - 1980) << 9 | when.month << 5 | when.day));
+    putle16(e.data() + 22, uint16_t(when.hour << 11 | when.minute << 5 | when.second / 2));
+    putle16(e.data() + 24, uint16_t((when.year - 1980) << 9 | when.month << 5 | when.day));
     writes.push_back({slots[i].first, e});
     // Taking the end mark's slot: the end moves to the next slot.
     if (slots[i].second == 0x00 && i + 1 < slots.size() && slots[i + 1].second != 0x00)

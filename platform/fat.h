@@ -10,11 +10,24 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/disk.h"
 
 namespace platform {
+
+/// Little-endian fields of boot sectors and directory entries.
+inline uint16_t le16(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
+inline uint32_t le32(const uint8_t* p) {
+  return le16(p) | uint32_t(le16(p + 2)) << 16;
+}
+inline void putle16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
 
 /// The bytes behind a volume: an image file, a device, or memory in tests.
 class Source {
@@ -62,6 +75,13 @@ struct Bpb {
 /// of fields it had to correct (a FAT too small for the clusters).
 Status parsebpb(const uint8_t* boot, size_t n, Bpb& b, std::vector<std::string>& notes);
 
+/// The geometry of a DOS 1 disk, which has no BPB, from the first bytes of
+/// its FAT and the image size (0: unknown); note says what was assumed.
+Status dos1bpb(const uint8_t fat[3], uint64_t size, Bpb& b, std::string& note);
+
+/// The first FAT partition of a partitioned image whose first sector is mbr.
+std::shared_ptr<Source> firstpartition(const uint8_t* mbr, const std::shared_ptr<Source>& whole);
+
 /// All bytes the volumes read from their media so far (for the benchmark).
 uint64_t fatbytesread();
 
@@ -96,6 +116,10 @@ class Volume : public std::enable_shared_from_this<Volume> {
   Volume(std::shared_ptr<Source> src, const Bpb& b, std::function<void(const std::string&)> warn)
       : src_(std::move(src)), b_(b), warn_(std::move(warn)) {}
 
+  // True for a cluster on the disk not met before in this chain; else warns.
+  bool sound(uint32_t c, std::unordered_set<uint32_t>& seen, const std::string& what);
+  // The next cluster of a chain; none at its end mark or (with a warning) at damage.
+  std::optional<uint32_t> follow(uint32_t c, const std::string& what);
   // One FAT entry; none when the FAT bytes are not readable.
   std::optional<uint32_t> fatentry(uint32_t c);
   std::optional<uint8_t> fatbyte(uint64_t off);

@@ -29,8 +29,8 @@ void walk(Volume& v, std::vector<std::string> dirs, Outcome& o) {
   if (!entries) return;
   for (const Entry& e : *entries) {
     std::string path;
-    for (const std::string& d : dirs) path += "\\" + d;
-    path += "\\" + dotname(e.name);
+    for (const std::string& d : dirs) path.append(1, '\\').append(d);
+    path.append(1, '\\').append(dotname(e.name));
     o.seen.push_back(path);
     if (e.name[0] == '.' || (e.attr & kAttrLabel)) continue;
     if (e.attr & kAttrDirectory) {

@@ -102,6 +102,7 @@ class FatDisk : public Disk {
     vol_ = Volume::mount(src, s, [this](const std::string& p) {
       if (warn) warn(p);
     });
+    if (!s.ok && device && s.problem == "is empty") return Status::fail("holds no readable disk");
     if (!s.ok) return s;
     st_ = st;
     last_ = now;

@@ -132,7 +132,9 @@ class HostDirDisk : public Disk {
       if (S_ISDIR(h.st.st_mode) && std::any_of(up.begin(), up.end(), [&](const struct stat& a) {
             return a.st_dev == h.st.st_dev && a.st_ino == h.st.st_ino;
           })) {
-        if (warn) warn(dir + "/" + h.host + " leads back to a directory above it; it is left out");
+        if (warn)
+          warn(dospath(path) + "\\" + dotname(h.name) +
+               " leads back to a directory above it; it is left out");
         continue;
       }
       out.push_back(entryfor(h.name, h.st, h.host));
@@ -209,6 +211,16 @@ class HostDirDisk : public Disk {
       path.push_back(h->host);
     }
     return true;
+  }
+  // The DOS path of a directory, from the short names of its host names.
+  std::string dospath(const std::vector<std::string>& path) const {
+    std::string s, here = root_;
+    for (const std::string& p : path) {
+      for (const HostEntry& h : hostlist(here, here == root_))
+        if (h.host == p) s.append(1, '\\').append(dotname(h.name));
+      here += "/" + p;
+    }
+    return s;
   }
   std::string join(const std::vector<std::string>& path, size_t n = std::string::npos) const {
     std::string s = root_;

@@ -171,24 +171,29 @@ class HostFiles : public Files {
     }
     if (cur.empty()) return w;  // no file name
     parts.push_back(cur);
-    std::string path = base;
-    int depth = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const std::string& p = parts[i];
-      std::string name = p;
-      bool found = false;
-      if (p != "." && p != "..") {
-        if (auto m = hostmatch(path.empty() ? "/" : path, p, driveroot && depth == 0)) {
-          name = *m;
-          found = true;
-        }
-        ++depth;
-      } else if (p == "..") {
-        --depth;
+    // Resolved names from base on; ".." never leaves a drive's folder, as DOS
+    // never went above a disk's root.
+    std::vector<std::string> names;
+    auto here = [&] {
+      std::string p = base;
+      for (const std::string& n : names) p += "/" + n;
+      return p.empty() ? std::string("/") : p;
+    };
+    for (const std::string& p : parts) {
+      w.existing = false;
+      if (p == ".") continue;
+      if (p == "..") {
+        if (!names.empty() && names.back() != "..")
+          names.pop_back();
+        else if (!driveroot)
+          names.push_back(p);
+        continue;
       }
-      path += "/" + name;
-      w.existing = found;
+      auto m = hostmatch(here(), p, driveroot && names.empty());
+      w.existing = m.has_value();
+      names.push_back(m ? *m : p);
     }
+    std::string path = here();
     w.kind = Where::kHost;
     w.path = path;
     return w;

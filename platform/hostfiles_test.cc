@@ -113,6 +113,8 @@ TEST_F(HostFilesTest, DrivePrefixes) {
   EXPECT_FALSE(files->remove("A:\\TOOLS.ARC"));
   EXPECT_FALSE(files->rename("A:\\TOOLS.ARC", "A:\\X.ARC"));
 
+  EXPECT_EQ(read("B:\\..\\..\\INNER\\FILE.TXT"), "in\n");  // never above the drive's root
+  EXPECT_EQ(read("B:\\..\\D.IMG"), "(none)");
   EXPECT_EQ(read("Q:\\FILE.TXT"), "(none)");  // no such drive
   EXPECT_FALSE(files->create("Q:\\FILE.TXT"));
 }
