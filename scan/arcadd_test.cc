@@ -252,5 +252,15 @@ TEST_F(RealArc, CutShortInTheLastMember) {
                          "No subdirectories in A:\\*.*\n");
 }
 
+TEST_F(RealArc, EmptiedArchiveHoldsOnlyTheEndMarker) {
+  put("A.TXT", "gone soon");
+  ASSERT_EQ(sh("arc a T.ARC A.TXT && arc d T.ARC A.TXT"), 0);
+  ASSERT_EQ(get("T.ARC"), kArcEnd);
+  insert({disk("W", {memfile("T.ARC", get("T.ARC")), memfile("AFTER.TXT", "")})});
+  tavofl(dos, "A:\\");
+  EXPECT_EQ(filenames(), (V{"T.ARC", "AFTER.TXT"}));
+  EXPECT_EQ(con.out, "No subdirectories in A:\\*.*\n");
+}
+
 }  // namespace
 }  // namespace scan
