@@ -272,5 +272,29 @@ class LowCore(Scan):
         s.expect(MENU)
 
 
+class BadNames(Scan):
+    def test_names_no_dos_disk_holds_are_skipped(self):
+        img = self.image("bad.img", "DAMAGED", files=(
+            ("A.TXT", b"a", "1990-01-01 00:00:00"),
+            ("B.TXT", b"b", "1990-01-01 00:00:00"),
+            ("C.TXT", b"c", "1990-01-01 00:00:00"),
+            ("\x80\x9aT\xc9.TXT".encode("latin-1").decode("cp437"), b"d", "1990-01-01 00:00:00")))
+        data = bytearray(self.read("bad.img"))
+        for old, new in ((b"B       TXT", b"B*X     TXT"), (b"C       TXT", b"C\x1b[2J   TXT")):
+            at = data.find(old)
+            self.assertGreater(at, 0)
+            data[at:at + 11] = new
+        self.write("bad.img", bytes(data))
+        s = self.session(img)
+        self.assertEqual(self.adding(s), 0)
+        skip = BEL + "Skipped a damaged name in A:\\*.*: "
+        s.expect("DAMAGED    \n" + skip + "B*X.TXT\n" + skip + "C.[2J.TXT\n"
+                 "No subdirectories in A:\\*.*\n" + HIT)
+        s.send("x")
+        s.expect(MENU)
+        self.assertIn("         2  files", self.statistics(s))
+        self.quit(s)
+
+
 if __name__ == "__main__":
     main()
