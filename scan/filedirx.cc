@@ -21,8 +21,8 @@ constexpr size_t kPathBuffer = 255;
 // A list starts with room for a few names.
 constexpr uint32_t kListStart = 64;
 
-// The block grows by doubling: one growth per name would leave a hole behind
-// every name, which the heap model would then have to search on every record.
+// The block grows by doubling rather than by each name: moving it once per name
+// would leave a hole in the heap behind every name of a directory.
 bool grow(NameList& list, const std::string& name) {
   uint32_t used = list.used + uint32_t(name.size()) + 1;
   if (used > list.bytes) {
