@@ -2,13 +2,18 @@
 // set of generated disks; after every step the Catalogue must keep all of its
 // invariants and hold exactly what the disks hold.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
 
 #include "catalogue/diskdel.h"
+#include "platform/disk.h"
 #include "scan/diskadd.h"
 #include "scan/names.h"
 #include "scan/testing.h"
@@ -211,22 +216,23 @@ class Generator {
   std::mt19937 rng_;
 };
 
-class Property : public ScanTest {};
-
-TEST_F(Property, RandomAddsReplacementsAndRemovalsKeepTheCatalogueSound) {
-  static const char* const labels[] = {"ALPHA", "BETA", "GAMMA", "DELTA", "EPSILON"};
-  for (uint32_t seed = 1; seed <= 12; seed++) {
+class Property : public ScanTest {
+ protected:
+  // One random sequence: adds of the disks pick() hands out (through add(),
+  // which puts the disk in drive A and runs the A option), removals, notes and
+  // sorts, checking everything after every step; then the round trip.
+  void sequence(uint32_t seed, int steps, const std::function<const MemDisk&(Generator&)>& pick,
+                const std::function<void(const MemDisk&, const std::string& keys)>& add) {
     start(3000, 300, 600);
     config::cfg.arc = seed % 4 != 0;
     const uint32_t empty = platform::coreleft();
     Generator gen(seed);
     std::map<std::string, std::vector<std::string>> want;  // by volume name
-    for (int step = 0; step < 60; step++) {
+    for (int step = 0; step < steps; step++) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
       int op = gen.pick(10);
       if (op < 5 || cat.nvolumes == 0) {
-        std::string label = labels[gen.pick(5)];
-        MemDisk d = gen.disk(label);
+        const MemDisk& d = pick(gen);
         std::string name = *d.label;
         bool known = false;
         for (uint16_t v = 0; v < cat.nvolumes; v++) known |= cat.volumes[v]->name.str() == name;
@@ -242,11 +248,9 @@ TEST_F(Property, RandomAddsReplacementsAndRemovalsKeepTheCatalogueSound) {
               k++;
         }
         want[name] = expected(d, config::cfg.arc);
-        insert({d});
-        con.type(known ? " yx" : " x");
-        diskadd(dos);
+        add(d, known ? " yx" : " x");
         ASSERT_TRUE(con.drained());
-        ASSERT_EQ(cat.volumes[cat.nvolumes - 1]->name.str(), name);
+        ASSERT_EQ(cat.volumes[cat.nvolumes - 1]->name.str(), name) << con.out;
         auto lines = catalogued(uint16_t(cat.nvolumes - 1));
         for (uint16_t i = cat.nfiles - uint16_t(lines.size()), k = 0; i < cat.nfiles; i++, k++)
           if (noted.count(lines[k])) {
@@ -292,6 +296,106 @@ TEST_F(Property, RandomAddsReplacementsAndRemovalsKeepTheCatalogueSound) {
     catalogue::freecat(con);
     catalogue::makeroot();
     EXPECT_EQ(platform::coreleft(), empty) << "core was not all given back";
+  }
+};
+
+const char* const kLabels[] = {"ALPHA", "BETA", "GAMMA", "DELTA", "EPSILON"};
+
+TEST_F(Property, RandomSequencesOverInMemoryDisks) {
+  for (uint32_t seed = 1; seed <= 12; seed++) {
+    MemDisk current;
+    sequence(
+        seed, 60,
+        [&](Generator& gen) -> const MemDisk& {
+          current = gen.disk(kLabels[gen.pick(5)]);
+          return current;
+        },
+        [&](const MemDisk& d, const std::string& keys) {
+          insert({d});
+          con.type(keys);
+          diskadd(dos);
+        });
+  }
+}
+
+// The same over FAT images that mtools wrote from generated disks, read
+// through the real drives.
+class RealImages : public Property {
+ protected:
+  void SetUp() override {
+    Property::SetUp();
+    if (std::system("command -v mformat >/dev/null && command -v mattrib >/dev/null") != 0)
+      GTEST_SKIP() << "mtools is not installed";
+    std::random_device unique;
+    do {
+      dir = std::filesystem::temp_directory_path() /
+            ("dornavik-prop-" + std::to_string(unique()) + std::to_string(unique()));
+    } while (!std::filesystem::create_directory(dir));
+  }
+  void TearDown() override {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+    Property::TearDown();
+  }
+  static std::string quote(const std::string& s) { return "'" + s + "'"; }
+  // Writes d as a 360K image, entries in the order d holds them.
+  std::string image(const MemDisk& d, int n) {
+    std::string img = (dir / ("d" + std::to_string(n) + ".img")).string();
+    std::string script = "mformat -C -f 360 -v " + quote(d.label->substr(0, d.label->find(' '))) +
+                         " -i " + quote(img) + " ::";
+    std::function<void(const std::vector<MemEntry>&, const std::string&)> put =
+        [&](const std::vector<MemEntry>& entries, const std::string& at) {
+          for (const MemEntry& e : entries) {
+            std::string target = "::" + at + e.name;
+            if (e.attr & platform::kAttrDirectory) {
+              script += " && mmd -i " + quote(img) + " " + quote(target);
+              put(e.children, at + e.name + "/");
+              continue;
+            }
+            std::filesystem::path host = dir / ("f" + std::to_string(written++));
+            std::ofstream(host, std::ios::binary) << e.contents;
+            char date[40];
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (e.date >> 9),
+                          e.date >> 5 & 15, e.date & 31, e.time >> 11, e.time >> 5 & 63,
+                          (e.time & 31) * 2);
+            script += " && touch -d '" + std::string(date) + "' " + quote(host.string()) +
+                      " && mcopy -m -i " + quote(img) + " " + quote(host.string()) + " " +
+                      quote(target);
+            if (e.attr & platform::kAttrHidden)
+              script += " && mattrib -i " + quote(img) + " +h " + quote(target);
+          }
+        };
+    put(d.root, "");
+    std::string cmd = "(export TZ=UTC MTOOLS_SKIP_CHECK=1; " + script + ") >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return img;
+  }
+  std::filesystem::path dir;
+  int written = 0;
+};
+
+TEST_F(RealImages, RandomSequencesOverFatImages) {
+  for (uint32_t seed = 1; seed <= 3; seed++) {
+    Generator maker(seed * 1000);
+    std::vector<MemDisk> pool;
+    std::vector<std::string> images;
+    for (int n = 0; n < 6; n++) {  // labels repeat, so some adds replace
+      pool.push_back(maker.disk(kLabels[n % 4]));
+      images.push_back(image(pool.back(), int(seed) * 10 + n));
+    }
+    size_t chosen = 0;
+    sequence(
+        seed, 30,
+        [&](Generator& gen) -> const MemDisk& { return pool[chosen = size_t(gen.pick(6))]; },
+        [&](const MemDisk&, const std::string& keys) {
+          std::string img = images[chosen];
+          auto drives = platform::mappeddrives([img](char letter) -> std::optional<std::string> {
+            if (letter == 'A') return img;
+            return std::nullopt;
+          });
+          platform::Dos real{con, files, *drives};
+          con.type(keys);
+          diskadd(real);
+        });
   }
 }
 
