@@ -76,6 +76,9 @@ std::unique_ptr<VolumeRecord> newvolume(std::string_view name11) {
 
 const std::string& dirof(const FileRecord& f) {
   const FileRecord& plain = f.member() ? *cat.files[f.subdir] : f;
+  // A merged file may make a member's container another member: its index is
+  // then no directory, and the root stands in.
+  if (plain.member() || plain.subdir >= cat.nsubdirs) return cat.subdirnames[0]->str();
   return cat.subdirnames[plain.subdir]->str();
 }
 

@@ -74,6 +74,7 @@ class TerminalConsole : public Console {
     sigaction(SIGHUP, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);  // a file-size limit makes a write fail, not the program
   }
 
   void put(std::string_view bytes) override {

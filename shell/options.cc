@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include "catalogue/dbfile.h"
 #include "catalogue/diskdel.h"
 #include "comments/categories.h"
 #include "config/config.h"
@@ -28,7 +29,7 @@ constexpr Option kOptions[] = {
     {'D', Guard::kNone, [](Dos& dos) { statistics(dos.con); }},
     {'E', Guard::kNone, [](Dos& dos) { comments::categories(dos.con, 1); }},
     {'F', Guard::kFiles, notyet},
-    {'G', Guard::kNone, notyet},
+    {'G', Guard::kNone, catalogue::getqel},
     {'I', Guard::kNone, [](Dos& dos) { config::setdrive(dos.con); }},
     {'L', Guard::kNone, scan::labeldisk},
     {'N', Guard::kDisks, [](Dos& dos) { renamedisk(dos.con); }},
@@ -38,7 +39,7 @@ constexpr Option kOptions[] = {
     {'R', Guard::kDisks, catalogue::removedisks},
     {'S', Guard::kFiles, notyet},
     {'V', Guard::kDisks, notyet},
-    {'W', Guard::kFiles, notyet},
+    {'W', Guard::kFiles, catalogue::putqel},
     {'X', Guard::kNone, flipexpert},
 };
 

@@ -1,0 +1,413 @@
+#include "catalogue/dbfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/coding.h"
+#include "catalogue/complete.h"
+#include "config/config.h"
+#include "platform/system.h"
+#include "shell/conio.h"
+
+namespace catalogue {
+
+using platform::Console;
+using platform::kBel;
+using platform::shown;
+
+std::optional<std::string> dbname;
+
+namespace {
+
+constexpr char kMagic[] = "DORNAVIK";
+constexpr char kVersion[] = "3.0";
+constexpr size_t kVolumeBytes = 26;
+constexpr size_t kFixedBytes = 25;
+/// The longest text line a reader takes whole.
+constexpr size_t kLineMax = 254;
+
+const std::string& remembered() {
+  if (!dbname) dbname = defaultdbname();
+  return *dbname;
+}
+
+// Asks for a file name with prompt and completes it against the remembered
+// name, which it becomes.
+std::string askname(Console& con, const char* prompt) {
+  con.print(prompt, shown(remembered()).c_str());
+  auto typed = shell::getname(con, 60, 1);
+  dbname = complete(typed ? typed->str() : "", remembered());
+  return *dbname;
+}
+
+// A text line as a reader will see it: a line that held a newline (also 8Ah,
+// which the 7-bit reader takes for one) or more than 254 characters would
+// shift every later record.
+std::string_view safeline(std::string_view text, std::string& scratch) {
+  bool clean = text.size() <= kLineMax;
+  for (char c : text)
+    if ((c & 0x7F) == '\n') clean = false;
+  if (clean) return text;
+  scratch.assign(text.substr(0, kLineMax));
+  for (char& c : scratch)
+    if ((c & 0x7F) == '\n') c = '.';
+  return scratch;
+}
+
+void putmarked(std::string& out, const std::optional<platform::CoreText>& text,
+               std::string& scratch) {
+  if (!text) {
+    out += ' ';
+    return;
+  }
+  out += 'C';
+  out += safeline(text->str(), scratch);
+  out += '\n';
+}
+
+}  // namespace
+
+std::string defaultdbname() {
+  return platform::envvar("TAVODIR").value_or("DORNAVIK.DIR");
+}
+
+bool samename(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x -= 0x20;
+    if (y >= 'a' && y <= 'z') y -= 0x20;
+    if (x == '/') x = '\\';
+    if (y == '/') y = '\\';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool writecat(BufOut& out) {
+  std::string rec, scratch;
+  rec.reserve(8192);
+  // Records are built in rec and handed over a few kilobytes at a time.
+  auto spill = [&] {
+    if (rec.size() < 4096) return true;
+    bool ok = out.write(rec);
+    rec.clear();
+    return ok;
+  };
+  out.putln(kMagic);
+  out.putln(kVersion);
+  put16(rec, cat.nvolumes);
+  put16(rec, cat.nsubdirs);
+  put16(rec, cat.nfiles);
+  for (uint16_t i = 0; i < cat.nvolumes; i++) {
+    const VolumeRecord& v = *cat.volumes[i];
+    std::string name = v.name.str().substr(0, 11);
+    name.resize(11, ' ');
+    rec += name;
+    put32(rec, v.total);
+    put32(rec, v.free);
+    put16(rec, v.files);
+    put16(rec, v.subdirs);
+    put16(rec, v.indexed);
+    rec += v.bootable;
+    if (!spill()) return false;
+  }
+  for (uint16_t i = 0; i < cat.nsubdirs; i++) {
+    put16(rec, cat.subdirvolumes[i]);
+    const auto& name = cat.subdirnames[i];
+    rec += safeline(name ? std::string_view(name->str()) : std::string_view(), scratch);
+    rec += '\n';
+    if (!spill()) return false;
+  }
+  for (uint16_t i = 0; i < cat.nfiles; i++) {
+    // The records lie all over the heap: ask for the next ones early.
+    if (i + 16 < cat.nfiles) {
+      const char* p = reinterpret_cast<const char*>(cat.files[i + 16].get());
+      for (size_t at = 0; at < sizeof(FileRecord); at += 64) __builtin_prefetch(p + at);
+      __builtin_prefetch(p + sizeof(FileRecord) - 1);
+    }
+    if (i + 8 < cat.nfiles) {
+      const FileRecord& next = *cat.files[i + 8];
+      if (next.comment) __builtin_prefetch(next.comment->str().data());
+      if (next.category) __builtin_prefetch(next.category->str().data());
+    }
+    const FileRecord& f = *cat.files[i];
+    rec.append(f.name, sizeof f.name);
+    rec.append(f.ext, sizeof f.ext);
+    put16(rec, f.date);
+    put16(rec, f.time);
+    put32(rec, f.size);
+    put16(rec, f.volume);
+    put16(rec, f.subdir);
+    putmarked(rec, f.comment, scratch);
+    putmarked(rec, f.category, scratch);
+    if (!spill()) return false;
+  }
+  return out.write(rec);
+}
+
+bool validcat() {
+  if (cat.nsubdirs == 0 || cat.nvolumes > cat.volumes.size() ||
+      cat.nsubdirs > cat.subdirnames.size() || cat.nfiles > cat.files.size())
+    return false;
+  for (uint16_t i = 0; i < cat.nvolumes; i++)
+    if (!cat.volumes[i]) return false;
+  for (uint16_t i = 0; i < cat.nsubdirs; i++) {
+    if (!cat.subdirnames[i]) return false;
+    uint16_t v = cat.subdirvolumes[i];
+    if (v >= cat.nvolumes && !(i == 0 && v == 0)) return false;
+  }
+  for (uint16_t i = 0; i < cat.nfiles; i++) {
+    const FileRecord* f = cat.files[i].get();
+    if (!f || f->vol() >= cat.nvolumes) return false;
+    if (f->subdir >= (f->member() ? cat.nfiles : cat.nsubdirs)) return false;
+    if (cat.order[i] >= cat.nfiles) return false;
+  }
+  return true;
+}
+
+void putqel(platform::Dos& dos) {
+  Console& con = dos.con;
+  std::string outname = askname(con, "\nName of output file (default %s): ");
+  std::string bakname = complete(".BAK", outname);
+  if (config::cfg.bak && samename(outname, bakname)) {
+    con.print("%cYou don't really want to use .BAK as the file extension do you?\n", kBel);
+    return;
+  }
+  if (dos.files.exists(outname)) {
+    if (config::cfg.bak) {
+      if (dos.files.exists(bakname)) {
+        if (!dos.files.remove(bakname)) {
+          con.print("%cUnable to erase old .BAK file, new file not saved\n", kBel);
+          return;
+        }
+        con.print("Erasing old .BAK file\n");
+      }
+      if (!dos.files.rename(outname, bakname)) {
+        con.print("%cUnable to rename %s as %s, new file not saved\n", kBel, shown(outname).c_str(),
+                  shown(bakname).c_str());
+        return;
+      }
+      con.print("Old file renamed %s\n", shown(bakname).c_str());
+    } else {
+      con.print("File %s already exists, OK to overwrite it (Y/N)? ", shown(outname).c_str());
+      if (!shell::yesno(con, -1)) {
+        con.print("Database not saved\n");
+        return;
+      }
+    }
+  }
+  // A replacement: the target changes only when close() succeeds, so a failed
+  // save never leaves a half-written file under the name.
+  auto out = dos.files.replace(outname);
+  if (!out) {
+    con.print("%cUnable to open file %s for output\n", kBel, shown(outname).c_str());
+    return;
+  }
+  BufOut buf(*out);
+  if (!writecat(buf) || !buf.flush()) {
+    con.print("%cError writing file\n", kBel);
+    return;  // the stream goes without close(): nothing replaces the target
+  }
+  if (!out->close()) {
+    con.print("%cError closing file\n", kBel);
+    return;
+  }
+  con.print("Written to disk\n");
+  cat.unsaved = 0;
+}
+
+namespace {
+
+enum class Load { ok, readerror, badmagic, toolarge, outofcore };
+
+// One load in progress. The records go into the Catalogue as they are
+// allocated, with the counts raised at once, so that the Catalogue can be
+// emptied on any way out.
+struct Loader {
+  Loader(Console& c, platform::InStream& file) : con(c), in(file) {}
+  Console& con;
+  BufIn in;
+  int lastv = -1, lasts = -1, lastf = -1;  ///< the records started in each section
+  bool fixedread = false;                  ///< the fixed part of file lastf is complete
+  bool release1 = false;
+  std::string line;
+
+  Load run();
+  Load text(std::optional<platform::CoreText>& into);
+};
+
+Load Loader::text(std::optional<platform::CoreText>& into) {
+  int marker = in.getc();
+  if (marker < 0 || marker == 0xFF) return Load::readerror;
+  if (marker == ' ') return Load::ok;
+  if (!in.getln(line, int(kLineMax + 1))) return Load::readerror;
+  into = platform::CoreText::make(line);
+  return into ? Load::ok : Load::outofcore;
+}
+
+Load Loader::run() {
+  if (!in.getln(line, 9)) return Load::readerror;
+  if (line != kMagic) return Load::badmagic;
+  if (!in.getln(line, 7)) return Load::readerror;
+  release1 = !line.empty() && line[0] == '1';
+  long nv = in.get16(), ns = in.get16(), nf = in.get16();
+  if (nv < 0 || ns < 0 || nf < 0 || nv == 0xFFFF || ns == 0xFFFF || nf == 0xFFFF)
+    return Load::readerror;
+  auto limit = [](uint16_t max, size_t room) { return long(std::min<size_t>(max, room)); };
+  if (nv > limit(config::cfg.maxdisks, cat.volumes.size()) ||
+      ns > limit(config::cfg.maxsubdirs, cat.subdirnames.size()) ||
+      nf > limit(config::cfg.maxfiles, cat.files.size())) {
+    con.print("%cDatabase too large, has %d files, %d disks, %d subdirectories.\n", kBel, int(nf),
+              int(nv), int(ns));
+    con.print("Configuration info must be changed to read this database.\n");
+    return Load::toolarge;
+  }
+  // Every database has Root at entry 0; a file without it has nowhere to put
+  // the root directories.
+  if (ns == 0) return Load::readerror;
+
+  unsigned char rec[kVolumeBytes];
+  for (long i = 0; i < nv; i++) {
+    auto v = newvolume("           ");
+    if (!v) return Load::outofcore;
+    cat.volumes[i] = std::move(v);
+    cat.nvolumes = uint16_t(i + 1);
+    lastv = int(i);
+    if (in.read(rec, kVolumeBytes) != kVolumeBytes) return Load::readerror;
+    VolumeRecord& vr = *cat.volumes[i];
+    vr.name.assign(std::string_view(reinterpret_cast<const char*>(rec), 11));
+    vr.total = get32(rec + 11);
+    vr.free = get32(rec + 15);
+    vr.files = get16(rec + 19);
+    vr.subdirs = get16(rec + 21);
+    vr.indexed = get16(rec + 23);
+    vr.bootable = char(rec[25]);
+  }
+  for (long i = 0; i < ns; i++) {
+    long vol = in.get16();
+    if (vol < 0 || vol == 0xFFFF) return Load::readerror;
+    if (!in.getln(line, int(kLineMax + 1))) return Load::readerror;
+    auto name = platform::CoreText::make(line);
+    if (!name) return Load::outofcore;
+    lasts = int(i);
+    cat.subdirnames[i] = std::move(name);
+    cat.subdirvolumes[i] = uint16_t(vol);
+    cat.nsubdirs = uint16_t(i + 1);
+    if (vol >= nv && !(i == 0 && vol == 0)) return Load::readerror;
+  }
+  for (long i = 0; i < nf; i++) {
+    auto f = newfile();
+    if (!f) return Load::outofcore;
+    lastf = int(i);
+    fixedread = false;
+    cat.files[i] = std::move(f);
+    cat.order[i] = uint16_t(i);
+    cat.nfiles = uint16_t(i + 1);
+    if (in.read(rec, kFixedBytes) != kFixedBytes) return Load::readerror;
+    FileRecord& fr = *cat.files[i];
+    std::memcpy(fr.name, rec, 9);
+    std::memcpy(fr.ext, rec + 9, 4);
+    fr.name[8] = fr.ext[3] = '\0';  // the fields are strings however the file filled them
+    fr.date = get16(rec + 13);
+    fr.time = get16(rec + 15);
+    fr.size = get32(rec + 17);
+    fr.volume = get16(rec + 21);
+    fr.subdir = get16(rec + 23);
+    fixedread = true;
+    if (fr.vol() >= nv || fr.subdir >= (fr.member() ? nf : ns)) return Load::readerror;
+    if (Load r = text(fr.comment); r != Load::ok) return r;
+    if (!release1)
+      if (Load r = text(fr.category); r != Load::ok) return r;
+  }
+  return Load::ok;
+}
+
+// Releases what a failed load left and makes the Catalogue empty with Root.
+void emptycat() {
+  for (uint16_t i = 0; i < cat.nvolumes; i++) cat.volumes[i].reset();
+  for (uint16_t i = 0; i < cat.nsubdirs; i++) cat.subdirnames[i].reset();
+  for (uint16_t i = 0; i < cat.nfiles; i++) cat.files[i].reset();
+  cat.nvolumes = cat.nsubdirs = cat.nfiles = 0;
+  if (!cat.subdirnames.empty()) makeroot();
+}
+
+// Name, extension and volume name of file i for the read-error report; "?"
+// for fields the file never filled in or a volume that does not exist.
+struct Shown {
+  std::string name = "?", ext = "?", volume = "?";
+};
+Shown describe(int i, bool complete) {
+  Shown s;
+  if (!complete) return s;
+  const FileRecord& f = *cat.files[i];
+  s.name = shown(f.name);
+  s.ext = shown(f.ext);
+  if (f.vol() < cat.nvolumes) s.volume = shown(cat.volumes[f.vol()]->name.str());
+  return s;
+}
+
+void readerror(Loader& l) {
+  l.con.print("%c\nError reading database, nv, ns, nf = %d, %d, %d.\n", kBel, l.lastv, l.lasts,
+              l.lastf);
+  if (l.lastf >= 1) {
+    Shown good = describe(l.lastf - 1, true), bad = describe(l.lastf, l.fixedread);
+    l.con.print("Last good, first bad: %s.%s on %s and %s.%s on %s\n", good.name.c_str(),
+                good.ext.c_str(), good.volume.c_str(), bad.name.c_str(), bad.ext.c_str(),
+                bad.volume.c_str());
+  }
+}
+
+}  // namespace
+
+void getqel(platform::Dos& dos) {
+  Console& con = dos.con;
+  if (cat.unsaved && cat.nvolumes > 0) {
+    con.print("\n%cDatabase has not been saved, reading will destroy the in-core data.\n", kBel);
+    con.print("Do you want to do this (Y/N)? ");
+    if (!shell::yesno(con, 0)) return;
+  }
+  std::string inname = askname(con, "\nName of input file (default %s): ");
+  auto file = dos.files.openread(inname);
+  if (!file) {
+    con.print("%cFile %s not found\n", kBel, shown(inname).c_str());
+    return;
+  }
+  freecat(con);
+  cat.cursubdir = 0;  // no walk state may point past the new contents
+  auto linebuf = platform::CoreText::make("", 255);
+  if (!linebuf) {
+    emptycat();
+    con.print("\n%cOut of core in routine getqel, quit and restart recommended\n", kBel);
+    return;
+  }
+  con.print("\nLoading...");
+  Loader l(con, *file);
+  switch (l.run()) {
+    case Load::ok:
+      con.print("\n");
+      cat.unsaved = 0;
+      return;
+    case Load::readerror:
+      readerror(l);
+      break;
+    case Load::badmagic:
+      con.print("%c\n%s is not a DORNAVIK database!\n", kBel, shown(inname).c_str());
+      break;
+    case Load::toolarge:
+      break;
+    case Load::outofcore:
+      // Nothing half-loaded stays: the Catalogue is emptied as after a read error.
+      linebuf.reset();
+      file.reset();
+      con.print("\n%cOut of core in routine getqel, quit and restart recommended\n", kBel);
+      emptycat();
+      return;
+  }
+  linebuf.reset();
+  file.reset();
+  emptycat();
+}
+
+}  // namespace catalogue

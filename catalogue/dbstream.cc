@@ -1,0 +1,91 @@
+#include "catalogue/dbstream.h"
+
+#include <cstring>
+
+namespace catalogue {
+
+BufIn::BufIn(platform::InStream& in, size_t bufsize)
+    : in_(in), buf_(new unsigned char[bufsize ? bufsize : 1]), size_(bufsize ? bufsize : 1) {}
+
+bool BufIn::fill() {
+  if (ended_) return false;
+  pos_ = 0;
+  len_ = in_.read(buf_.get(), size_);
+  if (len_ == 0) ended_ = true;
+  return len_ > 0;
+}
+
+size_t BufIn::read(void* p, size_t n) {
+  auto* dst = static_cast<unsigned char*>(p);
+  size_t done = 0;
+  while (done < n) {
+    if (pos_ == len_ && !fill()) break;
+    size_t k = std::min(n - done, len_ - pos_);
+    std::memcpy(dst + done, buf_.get() + pos_, k);
+    pos_ += k;
+    done += k;
+  }
+  return done;
+}
+
+long BufIn::get16() {
+  int lo = getc();
+  if (lo < 0) return -1;
+  int hi = getc();
+  if (hi < 0) return -1;
+  return lo | hi << 8;
+}
+
+bool BufIn::getln(std::string& line, int n) {
+  line.clear();
+  for (int i = 0; i < n;) {
+    if (pos_ == len_ && !fill()) return false;
+    const unsigned char* p = buf_.get() + pos_;
+    size_t avail = std::min(len_ - pos_, size_t(n - i));
+    // The masked byte decides, so 8Ah ends a line too.
+    size_t k = 0;
+    while (k < avail && (p[k] & 0x7F) != '\n') k++;
+    size_t keep = std::min(k, size_t(std::max(0, n - 1 - i)));  // the n-th byte is lost
+    size_t from = line.size();
+    line.append(reinterpret_cast<const char*>(p), keep);
+    for (size_t j = from; j < line.size(); j++) line[j] = char(line[j] & 0x7F);
+    if (k < avail) {
+      pos_ += k + 1;
+      return true;
+    }
+    pos_ += avail;
+    i += int(avail);
+  }
+  return true;
+}
+
+BufOut::BufOut(platform::OutStream& out, size_t bufsize) : out_(out), size_(bufsize ? bufsize : 1) {
+  buf_.reserve(size_);
+}
+
+bool BufOut::write(const void* p, size_t n) {
+  if (failed_) return false;
+  const char* c = static_cast<const char*>(p);
+  while (n > 0) {
+    size_t k = std::min(n, size_ - buf_.size());
+    buf_.append(c, k);
+    c += k;
+    n -= k;
+    if (buf_.size() == size_ && !flush()) return false;
+  }
+  return true;
+}
+
+bool BufOut::putln(std::string_view text) {
+  return write(text) && write("\n", 1);
+}
+
+bool BufOut::flush() {
+  if (failed_) return false;
+  if (buf_.empty()) return true;
+  if (!out_.write(buf_.data(), buf_.size())) failed_ = true;
+  buf_.clear();
+  return !failed_;
+}
+
+}  // namespace catalogue

@@ -1,0 +1,61 @@
+// Buffered reading and writing for the database file and the merge. Both walk
+// a file byte by byte and line by line; through the Files streams that would
+// cost a virtual call per byte, so the bytes pass through a block buffer here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace catalogue {
+
+/// Reads an InStream through a buffer. End of file and a read error look alike.
+class BufIn {
+ public:
+  explicit BufIn(platform::InStream& in, size_t bufsize = 1 << 16);
+  /// One byte, or -1 at end of file.
+  int getc() {
+    if (pos_ == len_ && !fill()) return -1;
+    return buf_[pos_++];
+  }
+  /// Up to n bytes; returns how many were read.
+  size_t read(void* p, size_t n);
+  /// A little-endian word; -1 when the file ends inside it.
+  long get16();
+  /// `getln`: a line of at most n - 1 characters, each reduced to 7 bits, without
+  /// its newline; false at end of file. The n-th byte of a longer line is lost.
+  bool getln(std::string& line, int n);
+
+ private:
+  bool fill();
+  platform::InStream& in_;
+  std::unique_ptr<unsigned char[]> buf_;
+  size_t size_, pos_ = 0, len_ = 0;
+  bool ended_ = false;
+};
+
+/// Writes an OutStream through a buffer. After the first failed write nothing
+/// more is written and every call answers false.
+class BufOut {
+ public:
+  explicit BufOut(platform::OutStream& out, size_t bufsize = 1 << 16);
+  bool write(const void* p, size_t n);
+  bool write(std::string_view s) { return write(s.data(), s.size()); }
+  /// `putln`: the text and one 0Ah.
+  bool putln(std::string_view text);
+  /// Hands the buffered bytes to the stream.
+  bool flush();
+  bool failed() const { return failed_; }
+
+ private:
+  platform::OutStream& out_;
+  std::string buf_;
+  size_t size_;
+  bool failed_ = false;
+};
+
+}  // namespace catalogue

@@ -1,0 +1,92 @@
+#include "catalogue/dbstream.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memfiles.h"
+#include "shell/conio.h"
+
+namespace catalogue {
+namespace {
+
+// BufIn::getln must read exactly as the console routines' getln, whatever the
+// buffer size and wherever a line crosses a block.
+TEST(BufIn, GetlnReadsAsTheConsoleRoutine) {
+  static const struct {
+    const char* bytes;
+    int n;
+  } cases[] = {
+      {"DORNAVIK\n3.0\n", 9},
+      {"DORNAVIKX\n", 9},
+      {"0123456789\nrest", 9},
+      {"abc", 9},
+      {"", 9},
+      {"\n\n\n", 2},
+      {"a\x8A"
+       "b\n",
+       9},
+      {"\xC1\xC2\n", 9},
+      {"cr\r\n", 9},
+      {"12345678", 9},
+      {"1234567\n", 9},
+      {"x\ny", 1},
+  };
+  for (const auto& c : cases) {
+    for (size_t bufsize : {1, 2, 3, 7, 64}) {
+      SCOPED_TRACE(testing::Message() << c.bytes << " n=" << c.n << " buffer " << bufsize);
+      auto plain = platform::readstring(c.bytes);
+      auto buffered = platform::readstring(c.bytes);
+      BufIn in(*buffered, bufsize);
+      for (int line = 0; line < 4; line++) {
+        std::string want, got;
+        bool a = shell::getln(want, c.n, *plain);
+        bool b = in.getln(got, c.n);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(want, got);
+      }
+    }
+  }
+}
+
+TEST(BufIn, WordsAndBlocks) {
+  auto s =
+      platform::readstring(std::string("\x34\x12\xFF\xFF"
+                                       "abcde\x01",
+                                       10));
+  BufIn in(*s, 3);
+  EXPECT_EQ(in.get16(), 0x1234);
+  EXPECT_EQ(in.get16(), 0xFFFF);
+  char buf[8];
+  EXPECT_EQ(in.read(buf, 5), 5u);
+  EXPECT_EQ(std::string(buf, 5), "abcde");
+  EXPECT_EQ(in.get16(), -1);  // one byte short
+  EXPECT_EQ(in.getc(), -1);
+}
+
+class FailingOut : public platform::OutStream {
+ public:
+  int failat, calls = 0;
+  std::string bytes;
+  explicit FailingOut(int n) : failat(n) {}
+  bool write(const void* p, size_t n) override {
+    if (++calls >= failat) return false;
+    bytes.append(static_cast<const char*>(p), n);
+    return true;
+  }
+  bool close() override { return true; }
+};
+
+TEST(BufOut, StopsAtTheFirstFailedWrite) {
+  FailingOut sink(2);
+  BufOut out(sink, 4);
+  EXPECT_TRUE(out.write("abcd"));  // the first block goes out
+  EXPECT_TRUE(out.write("ef"));
+  EXPECT_FALSE(out.flush());  // the second does not
+  EXPECT_FALSE(out.putln("more"));
+  EXPECT_FALSE(out.flush());
+  EXPECT_TRUE(out.failed());
+  EXPECT_EQ(sink.bytes, "abcd");
+  EXPECT_EQ(sink.calls, 2);
+}
+
+}  // namespace
+}  // namespace catalogue

@@ -1,0 +1,238 @@
+#include "merge/merge.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "catalogue/coding.h"
+#include "platform/core.h"
+#include "platform/system.h"
+#include "shell/conio.h"
+
+namespace merge {
+
+using catalogue::BufIn;
+using catalogue::BufOut;
+using platform::Console;
+
+namespace {
+
+constexpr int kLine = 255;  // a text line of at most 254 characters
+constexpr size_t kVolumeBytes = 26, kFixedBytes = 25;
+
+// One input being copied: its counts and the offsets its indices get.
+struct Source {
+  BufIn& in;
+  const Counts& counts;
+  uint16_t voloffset = 0, suboffset = 0, fileoffset = 0;
+  bool second = false;
+};
+
+bool putword(BufOut& out, uint16_t v) {
+  unsigned char w[2];
+  catalogue::put16(w, v);
+  return out.write(w, 2);
+}
+
+Copy volumes(Source& s, BufOut& out, VolumeName* names) {
+  unsigned char rec[kVolumeBytes];
+  for (uint16_t i = 0; i < s.counts.disks; i++) {
+    if (s.in.read(rec, kVolumeBytes) != kVolumeBytes) return Copy::readerror;
+    std::memcpy(names[i].data(), rec, 11);
+    names[i][11] = '\0';
+    if (!out.write(rec, kVolumeBytes)) return Copy::writeerror;
+  }
+  return Copy::done;
+}
+
+Copy subdirs(Source& s, BufOut& out, std::string& line) {
+  for (uint16_t i = 0; i < s.counts.subdirs; i++) {
+    long vol = s.in.get16();
+    if (vol < 0 || vol == 0xFFFF || !s.in.getln(line, kLine)) return Copy::readerror;
+    if (vol >= s.counts.disks && !(i == 0 && vol == 0)) return Copy::readerror;
+    if (s.second && i == 0) continue;  // the shared Root is written once
+    if (!putword(out, uint16_t(vol + s.voloffset)) || !out.putln(line)) return Copy::writeerror;
+  }
+  return Copy::done;
+}
+
+// A comment or category marker and its text: a blank stays a blank, a text is
+// written with the marker "C".
+Copy marked(BufIn& in, BufOut& out, std::string& line) {
+  int marker = in.getc();
+  // FFh is refused as the loader refuses it, so the output never holds a text
+  // the inputs did not.
+  if (marker < 0 || marker == 0xFF) return Copy::readerror;
+  if (marker == ' ') return out.write(" ", 1) ? Copy::done : Copy::writeerror;
+  if (!in.getln(line, kLine)) return Copy::readerror;
+  bool ok = out.write("C", 1) && out.putln(line);
+  return ok ? Copy::done : Copy::writeerror;
+}
+
+Copy files(Source& s, BufOut& out, std::string& line) {
+  unsigned char rec[kFixedBytes];
+  for (uint16_t i = 0; i < s.counts.files; i++) {
+    if (s.in.read(rec, kFixedBytes) != kFixedBytes) return Copy::readerror;
+    uint16_t vol = catalogue::get16(rec + 21), sub = catalogue::get16(rec + 23);
+    bool member = vol & 0x8000;
+    if ((vol & 0x7FFF) >= s.counts.disks) return Copy::readerror;
+    if (sub >= (member ? s.counts.files : s.counts.subdirs)) return Copy::readerror;
+    if (s.second) {
+      vol = uint16_t(vol + s.voloffset);
+      if (member)
+        sub = uint16_t(sub + s.fileoffset);
+      else if (sub != 0)
+        sub = uint16_t(sub + s.suboffset);
+      catalogue::put16(rec + 21, vol);
+      catalogue::put16(rec + 23, sub);
+    }
+    if (!out.write(rec, kFixedBytes)) return Copy::writeerror;
+    for (int k = 0; k < 2; k++)
+      if (Copy r = marked(s.in, out, line); r != Copy::done) return r;
+  }
+  return Copy::done;
+}
+
+}  // namespace
+
+Header readheader(BufIn& in, Counts& c) {
+  std::string line;
+  if (!in.getln(line, 9)) return Header::readerror;
+  if (line != "DORNAVIK") return Header::notdatabase;
+  if (!in.getln(line, 7)) return Header::readerror;
+  if (!line.empty() && line[0] == '1') return Header::release1;
+  long d = in.get16(), s = in.get16(), f = in.get16();
+  if (d < 0 || s < 0 || f < 0 || d == 0xFFFF || s == 0xFFFF || f == 0xFFFF)
+    return Header::readerror;
+  c.disks = uint16_t(d);
+  c.subdirs = uint16_t(s);
+  c.files = uint16_t(f);
+  return Header::ok;
+}
+
+Copy copy(BufIn& a, const Counts& ca, BufIn& b, const Counts& cb, BufOut& out, Console& con,
+          std::vector<VolumeName>& names) {
+  std::string line;
+  line.reserve(kLine);
+  bool ok = out.putln("DORNAVIK") && out.putln("3.0") &&
+            putword(out, uint16_t(ca.disks + cb.disks)) &&
+            putword(out, uint16_t(ca.subdirs + cb.subdirs - 1)) &&
+            putword(out, uint16_t(ca.files + cb.files));
+  if (!ok) return Copy::writeerror;
+  Source first{a, ca};
+  Source second{b, cb, ca.disks, uint16_t(ca.subdirs - 1), ca.files, true};
+  if (Copy r = volumes(first, out, names.data()); r != Copy::done) return r;
+  if (Copy r = volumes(second, out, names.data() + ca.disks); r != Copy::done) return r;
+
+  std::sort(names.begin(), names.end(), [](const VolumeName& x, const VolumeName& y) {
+    return std::strcmp(x.data(), y.data()) < 0;
+  });
+  for (size_t i = 1; i < names.size(); i++)
+    if (std::strcmp(names[i].data(), names[i - 1].data()) == 0)
+      con.print("Error: duplicate volume name %s\n", platform::shown(names[i].data()).c_str());
+
+  for (Source* s : {&first, &second})
+    if (Copy r = subdirs(*s, out, line); r != Copy::done) return r;
+  for (Source* s : {&first, &second})
+    if (Copy r = files(*s, out, line); r != Copy::done) return r;
+  return out.flush() ? Copy::done : Copy::writeerror;
+}
+
+namespace {
+
+// The work areas: obtained once, kept to the end of the run.
+struct WorkAreas {
+  std::optional<platform::CoreBlock> name, header, subdir, comment, category, volume, file;
+  bool obtained() const {
+    return name && header && subdir && comment && category && volume && file;
+  }
+};
+
+// Asks for a name; an empty answer ends the run.
+std::string askname(Console& con, const char* prompt) {
+  con.print("%s", prompt);
+  auto typed = shell::getname(con, 60, 1);
+  if (!typed) platform::fatalstop("Need a file name!");
+  return typed->str();
+}
+
+// Asks for an input and opens it; a file that cannot be opened ends the run.
+std::unique_ptr<platform::InStream> openinput(platform::Dos& dos, const char* prompt) {
+  std::string name = askname(dos.con, prompt);
+  auto file = dos.files.openread(name);
+  if (!file) platform::fatalstop("Can't open file");
+  return file;
+}
+
+}  // namespace
+
+int run(platform::Dos& dos) {
+  Console& con = dos.con;
+  con.print("DORNAVIK database merging utility version %s - %s\n", "2.0", "8/3/86");
+  WorkAreas work{platform::CoreBlock::make(12),         platform::CoreBlock::make(kLine),
+                 platform::CoreBlock::make(kLine),      platform::CoreBlock::make(kLine),
+                 platform::CoreBlock::make(kLine),      platform::CoreBlock::make(15),
+                 platform::CoreBlock::make(kFixedBytes)};
+  if (!work.obtained()) platform::fatalstop("Out of memory!");
+
+  Counts counts[2];
+  std::unique_ptr<platform::InStream> files[2];
+  std::optional<BufIn> inputs[2];
+  const char* prompts[2] = {"Enter name of first input database: ",
+                            "Enter name of second input database: "};
+  for (int k = 0; k < 2; k++) {
+    files[k] = openinput(dos, prompts[k]);
+    inputs[k].emplace(*files[k]);
+    Header h = readheader(*inputs[k], counts[k]);
+    if (h == Header::notdatabase) platform::fatalstop("Not a DORNAVIK database!");
+    if (h == Header::release1) {
+      con.print("This is a release 1 database.  It must be loaded and resaved by\n");
+      con.print("any DORNAVIK 2.xx or 3.xx version to convert it to a form which this\n");
+      con.print("routine can handle.\n");
+      platform::fatalstop("Bad version");
+    }
+    if (h == Header::ok)
+      con.print("%d disks, %d subdirectories, %d files\n", counts[k].disks, counts[k].subdirs,
+                counts[k].files);
+    // Without Root (no subdirectory at all) the indices cannot be renumbered.
+    if (h == Header::readerror || counts[k].subdirs == 0) {
+      con.print("Error reading input file\n");
+      return 1;
+    }
+  }
+  // A merged count must fit its field, and a volume index must stay clear of
+  // the member flag; inputs that big never came from the indexing program.
+  if (counts[0].disks + counts[1].disks > 0x7FFF ||
+      counts[0].subdirs + counts[1].subdirs - 1 >= 0xFFFF ||
+      counts[0].files + counts[1].files >= 0xFFFF)
+    platform::fatalstop("Merged database too large");
+  size_t nnames = size_t(counts[0].disks) + counts[1].disks;
+  auto list = platform::CoreBlock::make(uint32_t(nnames * sizeof(VolumeName)));
+  if (!list) platform::fatalstop("Out of memory!");
+  std::vector<VolumeName> names(nnames);
+
+  std::string outname = askname(con, "Enter name for merged database: ");
+  if (dos.files.exists(outname)) platform::fatalstop("File already exists");
+  auto output = dos.files.create(outname);
+  if (!output) platform::fatalstop("Can't open output file");
+
+  BufOut out(*output);
+  Copy r = copy(*inputs[0], counts[0], *inputs[1], counts[1], out, con, names);
+  inputs[0].reset();
+  inputs[1].reset();
+  files[0].reset();
+  files[1].reset();
+  if (r != Copy::done) {
+    // What was written stays in the output, as the run leaves it.
+    out.flush();
+    output->close();
+    con.print(r == Copy::readerror ? "Error reading input file\n" : "Error writing output file\n");
+    return 1;
+  }
+  if (!output->close()) con.print("Error closing output file\n");
+  con.print("** Done **\n");
+  return 0;
+}
+
+}  // namespace merge
