@@ -12,16 +12,12 @@
 #include <random>
 #include <set>
 
+#include "catalogue/dbfile.h"
 #include "catalogue/diskdel.h"
 #include "platform/disk.h"
 #include "scan/diskadd.h"
 #include "scan/names.h"
 #include "scan/testing.h"
-
-#if __has_include("catalogue/dbfile.h")
-#include "catalogue/dbfile.h"
-#define DORNAVIK_HAVE_DBFILE 1
-#endif
 
 namespace scan {
 namespace {
@@ -138,7 +134,7 @@ std::vector<std::string> catalogued(uint16_t v) {
 }
 
 // Everything the database file holds, as text, for the round trip.
-[[maybe_unused]] std::string dump() {
+std::string dump() {
   std::string s;
   char line[200];
   for (uint16_t v = 0; v < cat.nvolumes; v++) {
@@ -279,16 +275,16 @@ class Property : public ScanTest {
       for (uint16_t v = 0; v < cat.nvolumes; v++)
         ASSERT_EQ(catalogued(v), want[cat.volumes[v]->name.str()]) << cat.volumes[v]->name.str();
     }
-#ifdef DORNAVIK_HAVE_DBFILE
     std::string before = dump();
     con.type("P.DIR\n");
     catalogue::putqel(dos);
+    ASSERT_TRUE(con.take().ends_with("Written to disk\n"));
     con.type("P.DIR\n");
     catalogue::getqel(dos);
     con.take();
+    EXPECT_EQ(cat.unsaved, 0);
     ASSERT_TRUE(invariants());
     EXPECT_EQ(dump(), before) << "seed " << seed;
-#endif
     // Whatever removal leaves behind would keep the top of the heap up.
     while (cat.nvolumes > 0) catalogue::diskdel(con, cat.volumes[0]->name.str(), "deleted");
     EXPECT_EQ(cat.nfiles, 0);
