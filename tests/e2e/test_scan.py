@@ -5,7 +5,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import BEL, BOLD, NORMAL, Case, configbytes, main  # noqa: E402
+from harness import BEL, BOLD, DORNAVIK, NORMAL, Case, configbytes, main  # noqa: E402
 
 import unittest  # noqa: E402
 
@@ -35,7 +35,6 @@ def drives_built(case, img):
     """True when TAVO_A reaches a real image in this build (probed once)."""
     global _drives
     if _drives is None:
-        from harness import DORNAVIK
         env = dict(case.env, TAVO_A=img, TAVOCNF="PROBE.CNF")
         case.write("PROBE.CNF", configbytes())
         p = subprocess.run([DORNAVIK], input=b"A x", cwd=case.dir, env=env, capture_output=True,
@@ -204,13 +203,12 @@ class Labels(Scan):
         before = self.read("ro.img")
         os.chmod(img, 0o444)
         os.chmod(self.dir, 0o755)
-        env = None
-        if os.geteuid() == 0:  # root writes anything: run as nobody instead
+        program = os.path.abspath(DORNAVIK)
+        if os.geteuid() == 0:  # root may write anything: run as nobody instead
             if not shutil.which("setpriv"):
                 self.skipTest("running as root without setpriv")
-            env = {"SETPRIV": "1"}
-        s = self.start(program=self.program(env), env={"TAVO_A": img},
-                       config=configbytes(arc=True))
+            program = "setpriv --reuid=65534 --regid=65534 --clear-groups " + program
+        s = self.start(program=program, env={"TAVO_A": img}, config=configbytes(arc=True))
         s.expect(MENU)
         s.send("L")
         s.expect("L\n\nVolume name: OLD        \nEnter desired volume name: ")
@@ -219,15 +217,6 @@ class Labels(Scan):
         s.expect(MENU)
         self.quit(s)
         self.assertEqual(self.read("ro.img"), before)
-
-    def program(self, env):
-        from harness import DORNAVIK
-        dornavik = os.path.abspath(DORNAVIK)
-        if not env:
-            return dornavik
-        os.chmod(self.path("TEST.CNF") if os.path.exists(self.path("TEST.CNF")) else self.dir,
-                 0o755)
-        return "setpriv --reuid=65534 --regid=65534 --clear-groups " + dornavik
 
 
 class Replace(Scan):
