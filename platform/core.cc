@@ -14,16 +14,49 @@ uint32_t blocksize(uint32_t n) {
 
 }  // namespace
 
+namespace {
+
+int sizeclass(uint32_t size) {
+  return 31 - __builtin_clz(size);
+}
+
+}  // namespace
+
+void Core::Holes::add(uint32_t addr, uint32_t size) {
+  classes[sizeclass(size)][addr] = size;
+}
+
+void Core::Holes::remove(uint32_t addr, uint32_t size) {
+  classes[sizeclass(size)].erase(addr);
+}
+
+uint32_t Core::Holes::firstfit(uint32_t need) const {
+  uint32_t best = 0;
+  int c = sizeclass(need);
+  for (const auto& [addr, size] : classes[c])  // the one class that may hold misfits
+    if (size >= need) {
+      best = addr;
+      break;
+    }
+  for (int k = c + 1; k < 32; k++)
+    if (!classes[k].empty() && (best == 0 || classes[k].begin()->first < best))
+      best = classes[k].begin()->first;
+  return best;
+}
+
+void Core::Holes::clear() {
+  for (auto& m : classes) m.clear();
+}
+
 uint32_t Core::take(uint32_t n) {
   uint32_t need = blocksize(n);
-  for (auto h = holes_.begin(); h != holes_.end(); ++h) {  // first fit among the holes
-    if (h->second < need) continue;
-    uint32_t addr = h->first, size = h->second;
-    holes_.erase(h);
+  if (uint32_t addr = holes_.firstfit(need)) {  // first fit among the holes
     Block& b = blocks_[addr];
+    uint32_t size = b.size;
+    holes_.remove(addr, size);
     if (size - need >= 4) {
       blocks_[addr + need] = Block{size - need, false};
-      holes_[addr + need] = size - need;
+      holes_.add(addr + need, size - need);
       b.size = need;
     }
     b.used = true;
@@ -43,13 +76,14 @@ void Core::give(uint32_t addr) {
   it->second.used = false;
   auto next = std::next(it);
   if (next != blocks_.end() && !next->second.used) {
+    holes_.remove(next->first, next->second.size);
     it->second.size += next->second.size;
-    holes_.erase(next->first);
     blocks_.erase(next);
   }
   if (it != blocks_.begin()) {
     auto prev = std::prev(it);
     if (!prev->second.used) {
+      holes_.remove(prev->first, prev->second.size);
       prev->second.size += it->second.size;
       blocks_.erase(it);
       it = prev;
@@ -57,10 +91,9 @@ void Core::give(uint32_t addr) {
   }
   if (it->first + it->second.size == top_) {  // the top falls
     top_ = it->first;
-    holes_.erase(it->first);
     blocks_.erase(it);
   } else {
-    holes_[it->first] = it->second.size;
+    holes_.add(it->first, it->second.size);
   }
 }
 

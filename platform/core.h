@@ -3,6 +3,7 @@
 // the top rises and falls, holes below the top are reused but are not "core left".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -37,8 +38,16 @@ class Core {
   uint32_t budget_;
   uint32_t top_ = 16;                 // the first bytes are the runtime's own
   std::map<uint32_t, Block> blocks_;  // by address, below top_
-  std::map<uint32_t, uint32_t>
-      holes_;  // the free ones among them, so a take need not walk them all
+  // The free blocks among them, by size class (the size's highest bit) and
+  // address, so that the first fit needs one look per class, not a walk.
+  struct Holes {
+    std::array<std::map<uint32_t, uint32_t>, 32> classes;
+    void add(uint32_t addr, uint32_t size);
+    void remove(uint32_t addr, uint32_t size);
+    /// The lowest address of a hole of at least need bytes, or 0.
+    uint32_t firstfit(uint32_t need) const;
+    void clear();
+  } holes_;
 };
 
 /// The program's heap. Its budget is kCoreBudget, or TAVOCORE when that is set.

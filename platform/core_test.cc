@@ -52,5 +52,22 @@ TEST(CoreText, GivesItsBlockBack) {
   EXPECT_EQ(coreleft(), before);
 }
 
+TEST(Core, FirstFitIsTheLowestHoleThatFitsWhateverItsSize) {
+  Core c(10000);
+  uint32_t big = c.take(100), a = c.take(10), mid = c.take(40), b = c.take(10), small = c.take(20);
+  uint32_t top = c.take(10);
+  ASSERT_NE(top, 0u);
+  c.give(big);
+  c.give(mid);
+  c.give(small);
+  EXPECT_EQ(c.take(30), big);       // not the closer fit at mid
+  EXPECT_EQ(c.take(30), big + 32);  // the rest of the same hole
+  EXPECT_EQ(c.take(16), big + 64);  // still lower than small
+  EXPECT_EQ(c.take(38), mid);
+  EXPECT_EQ(c.take(200), top + 12);  // no hole is big enough: the top
+  (void)a;
+  (void)b;
+}
+
 }  // namespace
 }  // namespace platform

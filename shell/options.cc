@@ -1,8 +1,11 @@
 #include "shell/options.h"
 
 #include "catalogue/dbfile.h"
+#include "catalogue/diskdel.h"
 #include "comments/categories.h"
 #include "config/config.h"
+#include "scan/diskadd.h"
+#include "scan/labels.h"
 
 namespace shell {
 
@@ -20,7 +23,7 @@ void flipexpert(Dos&) {
 }
 
 constexpr Option kOptions[] = {
-    {'A', Guard::kNone, notyet},
+    {'A', Guard::kNone, scan::diskadd},
     {'B', Guard::kFiles, notyet},
     {'C', Guard::kFiles, notyet},
     {'D', Guard::kNone, [](Dos& dos) { statistics(dos.con); }},
@@ -28,12 +31,12 @@ constexpr Option kOptions[] = {
     {'F', Guard::kFiles, notyet},
     {'G', Guard::kNone, catalogue::getqel},
     {'I', Guard::kNone, [](Dos& dos) { config::setdrive(dos.con); }},
-    {'L', Guard::kNone, notyet},
+    {'L', Guard::kNone, scan::labeldisk},
     {'N', Guard::kDisks, [](Dos& dos) { renamedisk(dos.con); }},
     {'O', Guard::kNone, [](Dos& dos) { config::setconf(dos, 1); }},
     {'P', Guard::kFiles, notyet},
     {'Q', Guard::kNone, nullptr},
-    {'R', Guard::kDisks, notyet},
+    {'R', Guard::kDisks, catalogue::removedisks},
     {'S', Guard::kFiles, notyet},
     {'V', Guard::kDisks, notyet},
     {'W', Guard::kFiles, catalogue::putqel},

@@ -1,0 +1,99 @@
+#include "catalogue/diskdel.h"
+
+#include "catalogue/catalogue.h"
+#include "config/config.h"
+#include "scan/filedirx.h"
+#include "shell/conio.h"
+
+namespace catalogue {
+
+int diskdel(platform::Console& con, std::string_view name11, const char* verb) {
+  uint16_t v = 0;
+  while (v < cat.nvolumes && cat.volumes[v]->name.str() != name11) v++;
+  if (v == cat.nvolumes) return 0;
+  con.print("Volume %s %s\n", platform::shown(name11).c_str(), verb);
+
+  cat.volumes[v].reset();
+  for (uint16_t i = v; i + 1 < cat.nvolumes; i++) cat.volumes[i] = std::move(cat.volumes[i + 1]);
+  cat.nvolumes--;
+
+  // The volume's files are one run before every later volume's, so r is also
+  // how far a later member's archive moved.
+  uint16_t r = 0;
+  for (uint16_t j = 0; j < cat.nfiles; j++) {
+    std::unique_ptr<FileRecord> f = std::move(cat.files[j]);
+    uint16_t vol = f->vol();
+    if (vol == v) {
+      r++;
+      continue;  // the record, its comment and its category go
+    }
+    if (vol > v) {
+      f->volume = uint16_t((f->volume & kMemberFlag) | (vol - 1));
+      if (f->member()) f->subdir = uint16_t(f->subdir - r);
+    }
+    cat.files[j - r] = std::move(f);
+  }
+  cat.nfiles = uint16_t(cat.nfiles - r);
+  for (uint16_t i = 0; i < cat.nfiles; i++) cat.order[i] = i;
+
+  uint16_t k = 0, first = 0;
+  for (uint16_t m = 1; m < cat.nsubdirs; m++) {
+    std::optional<platform::CoreText> name = std::move(cat.subdirnames[m]);
+    uint16_t vol = cat.subdirvolumes[m];
+    if (vol == v) {
+      if (first == 0) first = m;
+      k++;
+      continue;
+    }
+    cat.subdirnames[m - k] = std::move(name);
+    cat.subdirvolumes[m - k] = vol > v ? uint16_t(vol - 1) : vol;
+  }
+  if (k > 0)
+    for (uint16_t i = 0; i < cat.nfiles; i++) {
+      FileRecord& f = *cat.files[i];
+      if (!f.member() && f.subdir >= first) f.subdir = uint16_t(f.subdir - k);
+    }
+  cat.nsubdirs = uint16_t(cat.nsubdirs - k);
+  return 1;
+}
+
+namespace {
+
+void notfound(platform::Console& con, const std::string& name) {
+  con.print("Volume %11s not found in database\n", platform::shown(name).c_str());
+}
+
+}  // namespace
+
+void removedisks(platform::Dos& dos) {
+  platform::Console& con = dos.con;
+  for (;;) {
+    con.print("\nHit \e[1mSPACE\e[0m to read volume name from disk, \e[1mE\e[0m to enter by\n");
+    con.print("hand, or \e[1mENTER\e[0m to return to main menu: ");
+    uint8_t c = con.readecho();
+    if (c >= 'a' && c <= 'z') c = uint8_t(c - 0x20);
+    con.print("\n");
+    if (c == 0x0D) return;
+    cat.unsaved = 1;
+    if (c == 'E') {
+      con.print("Enter name of volume to remove: ");
+      auto typed = shell::getname(con, 12, 1);
+      if (!typed) continue;
+      std::string name = typed->str();
+      name.resize(11, ' ');
+      if (!diskdel(con, name, "deleted")) notfound(con, name);
+    } else if (c == ' ') {
+      auto label = scan::volumelabel(dos, config::cfg.wild);
+      if (!label) {
+        con.print("No volume name found\n");
+        continue;
+      }
+      if (!diskdel(con, label->str(), "deleted")) notfound(con, label->str());
+    } else {
+      shell::what(con);
+      return;
+    }
+  }
+}
+
+}  // namespace catalogue

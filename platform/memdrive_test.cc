@@ -1,0 +1,71 @@
+#include "platform/memdrive.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+std::vector<std::string> names(MemDrives& d, const char* pattern, uint16_t attr) {
+  std::vector<std::string> out;
+  FindData f;
+  auto s = d.findfirst(pattern, attr, f);
+  for (bool more = s != nullptr; more; more = s->next(f)) out.push_back(f.name);
+  return out;
+}
+
+TEST(MemDrive, OnlyTheAddOptionsFreeSpaceChangesDisks) {
+  MemDrives d;
+  d.disks['A'] = {MemDisk{}, MemDisk{}};
+  d.disks['A'][0].label = "ONE        ";
+  d.disks['A'][1].label = "TWO        ";
+  EXPECT_EQ(d.diskfree(2).sectorspercluster, 0xFFFF);  // no drive B
+  EXPECT_EQ(*d.getlabel(1), "ONE        ");
+  EXPECT_EQ(d.diskfreetoadd(1).totalclusters, 354);  // reads the first disk
+  EXPECT_EQ(d.diskfree(1).freeclusters, 300);
+  EXPECT_EQ(*d.getlabel(1), "ONE        ");
+  d.diskfreetoadd(1);
+  EXPECT_EQ(*d.getlabel(1), "TWO        ");
+  EXPECT_EQ(d.diskfreetoadd(1).sectorspercluster, 0xFFFF);  // empty now
+  EXPECT_FALSE(d.getlabel(1));
+  EXPECT_EQ(d.taken('A'), 2u);
+}
+
+TEST(MemDrive, SearchesFollowDosAttributeRules) {
+  MemDrives d;
+  MemDisk disk;
+  disk.root = {memfile("A.TXT", ""), memfile("H.SYS", "", 0, 0, kAttrHidden),
+               memdir("SUB", {memfile("IN.TXT", "inside")})};
+  d.disks['A'] = {disk};
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names(d, "A:\\*.*", 0), V{"A.TXT"});
+  EXPECT_EQ(names(d, "A:\\*.*", kAttrDirectory), (V{"A.TXT", "SUB"}));
+  EXPECT_EQ(names(d, "A:\\*.*", kAttrHidden), (V{"A.TXT", "H.SYS"}));
+  EXPECT_EQ(names(d, "a:\\sub\\*.*", kAttrDirectory), (V{".", "..", "IN.TXT"}));
+  EXPECT_EQ(names(d, "A:\\SUB\\IN.*", 0), V{"IN.TXT"});
+  EXPECT_TRUE(names(d, "A:\\NONE\\*.*", 0).empty());
+  auto in = d.open("A:\\Sub\\in.txt");
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->getc(), 'i');
+  EXPECT_FALSE(d.open("A:\\SUB"));
+}
+
+TEST(MemDrive, LabelWritesAndInjectedFailures) {
+  MemDrives d;
+  d.disks['A'] = {MemDisk{}};
+  EXPECT_FALSE(d.renamelabel(1, "X          ", "Y          "));
+  EXPECT_TRUE(d.createlabel(1, "NEW        "));
+  EXPECT_FALSE(d.createlabel(1, "AGAIN      "));
+  EXPECT_FALSE(d.renamelabel(1, "WRONG      ", "Y          "));
+  EXPECT_TRUE(d.renamelabel(1, "NEW        ", "Y          "));
+  d.current('A')->readonly = true;
+  EXPECT_FALSE(d.renamelabel(1, "Y          ", "Z          "));
+  d.current('A')->readonly = false;
+  d.fail = [](const std::string& op, const std::string&) { return op == "getlabel"; };
+  EXPECT_FALSE(d.getlabel(1));
+  d.current('A')->unreadable = true;
+  EXPECT_FALSE(d.open("A:\\X"));
+  EXPECT_EQ(d.diskfree(1).sectorspercluster, 0xFFFF);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include "scan/append.h"
+
+#include <algorithm>
+
+#include "catalogue/catalogue.h"
+#include "config/config.h"
+
+namespace scan {
+
+using catalogue::cat;
+
+uint16_t filelimit() {
+  return uint16_t(std::min<size_t>(config::cfg.maxfiles, cat.files.size()));
+}
+
+uint16_t subdirlimit() {
+  return uint16_t(std::min<size_t>(config::cfg.maxsubdirs, cat.subdirnames.size()));
+}
+
+Added addfile(const FoundFile& f) {
+  uint16_t limit = filelimit();
+  if (cat.nfiles >= limit) return Added::kFull;
+  auto r = catalogue::newfile();
+  if (!r) return Added::kNoCore;
+  // The record is taken before the limit test so that memory runs out first,
+  // as it did when the count was raised and lowered again.
+  if (cat.nfiles + 1 >= limit) return Added::kFull;
+  std::copy_n(f.name.name, sizeof r->name, r->name);
+  std::copy_n(f.name.ext, sizeof r->ext, r->ext);
+  r->date = f.date;
+  r->time = f.time;
+  r->size = f.size;
+  r->volume = f.volume;
+  r->subdir = f.subdir;
+  uint16_t n = cat.nfiles;
+  cat.files[n] = std::move(r);
+  cat.order[n] = n;
+  cat.nfiles = n + 1;
+  return Added::kStored;
+}
+
+Added addsubdir(std::string_view name) {
+  uint16_t limit = subdirlimit();
+  if (cat.nsubdirs >= limit) return Added::kFull;
+  auto text = platform::CoreText::make(name);
+  if (!text) return Added::kNoCore;
+  if (cat.nsubdirs + 1 >= limit) return Added::kFull;
+  uint16_t n = cat.nsubdirs;
+  cat.subdirnames[n] = std::move(text);
+  cat.subdirvolumes[n] = cat.nvolumes;
+  cat.cursubdir = n;
+  cat.nsubdirs = n + 1;
+  return Added::kStored;
+}
+
+}  // namespace scan

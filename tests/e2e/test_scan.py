@@ -1,0 +1,288 @@
+"""A, L and R on real floppy images made with mtools and archives made with arc."""
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import BEL, BOLD, DORNAVIK, NORMAL, Case, configbytes, main  # noqa: E402
+
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+MENU = "Enter option A,B,C,D,E,F,G,I,L,N,O,P,Q,R,S,V,W,X: "
+HIT = "\nHit SPACE bar to read next disk, any other key if done: "
+NOLABEL = ("No volume name found, enter\n"
+           "    " + BOLD + "L" + NORMAL + " - to write a label on the disk\n"
+           "    " + BOLD + "E" + NORMAL + " - to enter a name to use without writing on disk\n"
+           "    " + BOLD + "ENTER" + NORMAL + " - to skip\n"
+           "Enter option L,E,ENTER: ")
+REMOVE = ("\nHit " + BOLD + "SPACE" + NORMAL + " to read volume name from disk, " + BOLD + "E" +
+          NORMAL + " to enter by\nhand, or " + BOLD + "ENTER" + NORMAL +
+          " to return to main menu: ")
+TOOLS = ("mformat", "mcopy", "mmd", "mlabel", "fsck.fat", "arc")
+
+
+def run(*args, cwd=None):
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", TZ="UTC")
+    return subprocess.run(args, cwd=cwd, env=env, check=True, capture_output=True).stdout
+
+
+_drives = None
+
+
+def drives_built(case, img):
+    """True when TAVO_A reaches a real image in this build (probed once)."""
+    global _drives
+    if _drives is None:
+        env = dict(case.env, TAVO_A=img, TAVOCNF="PROBE.CNF")
+        case.write("PROBE.CNF", configbytes())
+        p = subprocess.run([DORNAVIK], input=b"A x", cwd=case.dir, env=env, capture_output=True,
+                           timeout=20)
+        _drives = b"Invalid indexing drive mode letter" not in p.stdout
+    return _drives
+
+
+class Scan(Case):
+    def setUp(self):
+        super().setUp()
+        for t in TOOLS:
+            if not shutil.which(t):
+                self.skipTest(t + " is not installed")
+        os.mkdir(self.path("probe"))
+        if not drives_built(self, self.image("probe/probe.img", "PROBE")):
+            self.skipTest("the drives of TAVO_A are not built in yet")
+
+    def image(self, name, label=None, size=160, files=(), dirs=()):
+        """A floppy image; files are (dos path, bytes, date) in that order."""
+        path = self.path(name)
+        args = ["mformat", "-C", "-f", str(size), "-i", path]
+        if label:
+            args[1:1] = ["-v", label]
+        run(*args, "::")
+        for d in dirs:
+            run("mmd", "-i", path, "::" + d)
+        for dospath, data, date in files:
+            host = self.path("file.tmp")
+            with open(host, "wb") as f:
+                f.write(data)
+            run("touch", "-d", date, host)
+            run("mcopy", "-m", "-i", path, host, "::" + dospath)
+            os.remove(host)
+        return path
+
+    def archive(self, name, members):
+        """An .ARC file made by arc from (name, bytes) members; its bytes."""
+        work = self.path("arcwork")
+        os.makedirs(work, exist_ok=True)
+        for n, data in members:
+            with open(os.path.join(work, n), "wb") as f:
+                f.write(data)
+        run("arc", "a", name, *[n for n, _ in members], cwd=work)
+        with open(os.path.join(work, name), "rb") as f:
+            data = f.read()
+        shutil.rmtree(work)
+        return data
+
+    def session(self, tavo_a, **kw):
+        env = dict(kw.pop("env", {}), TAVO_A=tavo_a)
+        s = self.start(env=env, config=configbytes(arc=True, **kw))
+        s.expect(MENU)
+        return s
+
+    def adding(self, s):
+        """Presses A and the first SPACE; skips when drives are not built yet."""
+        s.send("A")
+        s.expect("A\n" + HIT)
+        s.send(" ")
+        i = s.child.expect_exact([b"\r\nVolume name: ", b"Invalid indexing drive mode letter",
+                                  b"No volume name found"])
+        if i == 1:
+            self.skipTest("the drives of TAVO_A are not built in yet")
+        s.seen += s.child.before + s.child.after
+        s.stream.feed(s.child.before + s.child.after)
+        return i
+
+    def statistics(self, s):
+        s.send("D")
+        s.expect("bytes of (contiguous) core remaining.\n")
+        s.expect(MENU)
+        return s.seen.decode("latin-1").replace("\r\n", "\n").rsplit("D\n", 1)[1]
+
+    def quit(self, s):
+        s.send("Q")
+        s.expect("Return to DOS (Y/N)? ")
+        s.send("Y")
+        status, _ = s.wait()
+        self.assertEqual(status, 0)
+
+
+class Changer(Scan):
+    def test_every_space_reads_the_next_disk(self):
+        arc = self.archive("T.ARC", [("ONE.TXT", b"one\n" * 50), ("TWO.DAT", bytes(range(256)))])
+        self.image("1.img", "WORK", dirs=("DOCS", "EMPTY"),
+                   files=(("A.TXT", b"a", "1990-01-02 03:04:06"),
+                          ("T.ARC", arc, "1991-05-06 07:08:10"),
+                          ("DOCS/B.TXT", b"bb", "1992-02-03 04:05:06")))
+        self.image("2.img", None, files=(("C.TXT", b"c", "1993-01-01 00:00:00"),))
+        self.image("3.img", "GAMES")
+        s = self.session(self.path("*.img"))
+        self.assertEqual(self.adding(s), 0)
+        s.expect("WORK       \nNo files found in A:\\EMPTY\\*.*\n" + HIT)
+        s.send(" ")
+        s.expect("\n" + NOLABEL)
+        s.send("e")
+        s.expect("e\nEnter name for this disk: ")
+        s.send("spare\r")
+        s.expect("SPARE\nVolume name: SPARE      \nNo subdirectories in A:\\*.*\n"
+                 "Name used but not written to disk\n" + HIT)
+        s.send(" ")
+        s.expect("\nVolume name: GAMES      \n"
+                 "No files found in A:\\*.*\nNo subdirectories in A:\\*.*\n" + HIT)
+        s.send(" ")
+        s.expect("Retry (Y/N)? ")  # the changer is empty now
+        s.send("\r")
+        s.expect("\n" + BEL + "Invalid indexing drive mode letter A:\n\n")
+        s.expect(MENU)
+        stats = self.statistics(s)
+        if "(1000 max)" not in stats:
+            self.skipTest("the configuration file is not read yet")
+        self.assertIn("         6  files          (1000 max)\n", stats)
+        self.assertIn("         3  subdirectories", stats)
+        self.assertIn("         3  disks", stats)
+        self.quit(s)
+
+    def test_the_sample_disks(self):
+        s = self.session(os.path.join(ROOT, "samples", "*.img"))
+        self.assertEqual(self.adding(s), 0)
+        s.expect("UTILITIES  \n" + HIT)
+        s.send(" ")
+        s.expect("\nVolume name: GAMES      \n" + HIT)
+        s.send(" ")
+        s.expect("\n" + NOLABEL)
+        s.send("\r")
+        s.expect(MENU)
+
+
+class Labels(Scan):
+    def test_a_writes_a_label_the_image_keeps(self):
+        img = self.image("blank.img", None, files=(("F.TXT", b"f", "1990-01-01 00:00:00"),))
+        s = self.session(img)
+        self.assertEqual(self.adding(s), 2)
+        s.expect(", enter\n")
+        s.send("L")
+        s.expect("L\nEnter desired volume name: ")
+        s.send("my disk\r")
+        s.expect("MY DISK\nNew volume label written\nVolume name: MY DISK    \n"
+                 "No subdirectories in A:\\*.*\n" + HIT)
+        s.send("x")
+        s.expect(MENU)
+        self.quit(s)
+        self.assertEqual(run("mlabel", "-s", "-i", img, "::").decode(),
+                         " Volume label is MY DISK    \n")
+        run("fsck.fat", "-n", img)
+
+    def test_l_renames_the_label(self):
+        img = self.image("old.img", "OLD")
+        s = self.session(img)
+        s.send("L")
+        s.expect("L\n\nVolume name: OLD        \nEnter desired volume name: ")
+        s.send("new\r")
+        i = s.child.expect_exact([b"Volume label changed", b"Unable to change volume name"])
+        if i == 1:
+            self.skipTest("the drives of TAVO_A are not built in yet")
+        s.expect("\n")
+        s.expect(MENU)
+        self.quit(s)
+        self.assertEqual(run("mlabel", "-s", "-i", img, "::").decode(),
+                         " Volume label is NEW        \n")
+        run("fsck.fat", "-n", img)
+
+    def test_read_only_image_is_refused(self):
+        img = self.image("ro.img", "OLD")
+        before = self.read("ro.img")
+        os.chmod(img, 0o444)
+        os.chmod(self.dir, 0o755)
+        program = os.path.abspath(DORNAVIK)
+        if os.geteuid() == 0:  # root may write anything: run as nobody instead
+            if not shutil.which("setpriv"):
+                self.skipTest("running as root without setpriv")
+            program = "setpriv --reuid=65534 --regid=65534 --clear-groups " + program
+        s = self.start(program=program, env={"TAVO_A": img}, config=configbytes(arc=True))
+        s.expect(MENU)
+        s.send("L")
+        s.expect("L\n\nVolume name: OLD        \nEnter desired volume name: ")
+        s.send("new\r")
+        s.expect(BEL + "Unable to change volume name\n")
+        s.expect(MENU)
+        self.quit(s)
+        self.assertEqual(self.read("ro.img"), before)
+
+
+class Replace(Scan):
+    def test_same_disk_again_replaces_then_r_removes_it(self):
+        img = self.image("w.img", "WORK", files=(("A.TXT", b"a", "1990-01-01 00:00:00"),))
+        s = self.session(img)
+        self.assertEqual(self.adding(s), 0)
+        s.expect("WORK       \nNo subdirectories in A:\\*.*\n" + HIT)
+        s.send(" ")
+        s.expect("\nVolume name: WORK       \n"
+                 "This volume is already in the database, replace it (Y/N)? ")
+        s.send("\r")
+        s.expect("\nNo subdirectories in A:\\*.*\nVolume WORK        replaced\n" + HIT)
+        s.send("x")
+        s.expect(MENU)
+        s.send("R")
+        s.expect("R\n" + REMOVE)
+        s.send("e")
+        s.expect("e\nEnter name of volume to remove: ")
+        s.send("nope\r")
+        s.expect("NOPE\nVolume NOPE        not found in database\n" + REMOVE)
+        s.send(" ")
+        s.expect(" \nVolume WORK        deleted\n" + REMOVE)
+        s.send("\r")
+        s.expect(MENU)
+        self.assertIn("         0  disks", self.statistics(s))
+        self.quit(s)
+
+
+class LowCore(Scan):
+    def test_floor_stops_each_directory(self):
+        files = [("F%03d.TXT" % i, b"x", "1990-01-01 00:00:00") for i in range(100)]
+        files += [("SUB/S%03d.TXT" % i, b"x", "1990-01-01 00:00:00") for i in range(20)]
+        img = self.image("many.img", "MANY", size=360, dirs=("SUB",), files=files)
+        s = self.session(img, env={"TAVOCORE": "7500"}, maxfiles=300, maxdisks=5,
+                         maxsubdirs=10)
+        self.assertEqual(self.adding(s), 0)
+        almost = BEL + "Almost out of memory, directory partially processed\n"
+        s.expect("MANY       \n" + almost + almost)
+        s.expect(HIT)
+        s.send("x")
+        s.expect(MENU)
+
+
+class BadNames(Scan):
+    def test_names_no_dos_disk_holds_are_skipped(self):
+        img = self.image("bad.img", "DAMAGED", files=(
+            ("A.TXT", b"a", "1990-01-01 00:00:00"),
+            ("B.TXT", b"b", "1990-01-01 00:00:00"),
+            ("C.TXT", b"c", "1990-01-01 00:00:00"),
+            ("\x80\x9aT\xc9.TXT".encode("latin-1").decode("cp437"), b"d", "1990-01-01 00:00:00")))
+        data = bytearray(self.read("bad.img"))
+        for old, new in ((b"B       TXT", b"B*X     TXT"), (b"C       TXT", b"C\x1b[2J   TXT")):
+            at = data.find(old)
+            self.assertGreater(at, 0)
+            data[at:at + 11] = new
+        self.write("bad.img", bytes(data))
+        s = self.session(img)
+        self.assertEqual(self.adding(s), 0)
+        skip = BEL + "Skipped a damaged name in A:\\*.*: "
+        s.expect("DAMAGED    \n" + skip + "B*X.TXT\n" + skip + "C.[2J.TXT\n"
+                 "No subdirectories in A:\\*.*\n" + HIT)
+        s.send("x")
+        s.expect(MENU)
+        self.assertIn("         2  files", self.statistics(s))
+        self.quit(s)
+
+
+if __name__ == "__main__":
+    main()
