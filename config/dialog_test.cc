@@ -202,7 +202,7 @@ TEST_F(DialogTest, TimeAndSecondsQuestions) {
 
 TEST_F(DialogTest, TenExceptionsAtMost) {
   con.type("yn").type("a\n\n\n").type("nn\n\n").type("nnnnnnnnnn").type("y");
-  for (int i = 0; i < 10; i++) con.type("F" + std::to_string(i) + "\n");
+  for (char d = '0'; d <= '9'; d++) con.type(std::string{'F', d, '\n'});
   con.type("n\n");
   setconf(dos, 1);
   ASSERT_EQ(cfg.exceptions.size(), 10u);

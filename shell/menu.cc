@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/rescue.h"
 #include "comments/categories.h"
 #include "config/config.h"
 #include "platform/terminal.h"
@@ -77,7 +78,7 @@ void endofinput(platform::Dos& dos) {
   std::fflush(stdout);
   std::fputs("\ndornavik: the keyboard input has ended, so the program cannot go on.\n", stderr);
   if (cat.unsaved && cat.nfiles > 0) {
-    if (auto name = rescue(dos))
+    if (auto name = catalogue::rescue(dos))
       std::fprintf(stderr, "dornavik: the unsaved catalogue was written to %s\n", name->c_str());
     else
       std::fputs("dornavik: the unsaved catalogue could not be written!\n", stderr);

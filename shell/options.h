@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "platform/dos.h"
 
@@ -31,8 +29,5 @@ void statistics(platform::Console& con);
 void renamedisk(platform::Console& con);
 /// True when the user answers Yes to "Return to DOS".
 bool quit(platform::Console& con);
-
-/// Writes unsaved work to a rescue database; its name, or none.
-std::optional<std::string> rescue(platform::Dos& dos);
 
 }  // namespace shell
