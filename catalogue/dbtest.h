@@ -64,8 +64,8 @@ inline uint16_t addsubdir(const std::string& name, uint16_t volume) {
 inline uint16_t addfile(const char* name, const char* ext, uint16_t volume, uint16_t subdir,
                         const char* comment = nullptr, const char* category = nullptr) {
   auto f = newfile();
-  std::strncpy(f->name, name, 8);
-  std::strncpy(f->ext, ext, 3);
+  std::string_view(name).substr(0, 8).copy(f->name, 8);
+  std::string_view(ext).substr(0, 3).copy(f->ext, 3);
   f->date = (5 << 9) | (3 << 5) | 14;
   f->time = (12 << 11) | (30 << 5) | 7;
   f->size = 1234 + cat.nfiles;
