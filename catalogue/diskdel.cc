@@ -77,11 +77,9 @@ void removedisks(platform::Dos& dos) {
     cat.unsaved = 1;
     if (c == 'E') {
       con.print("Enter name of volume to remove: ");
-      auto typed = shell::getname(con, 12, 1);
+      auto typed = shell::getvolname(con);
       if (!typed) continue;
-      std::string name = typed->str();
-      name.resize(11, ' ');
-      if (!diskdel(con, name, "deleted")) notfound(con, name);
+      if (!diskdel(con, typed->str(), "deleted")) notfound(con, typed->str());
     } else if (c == ' ') {
       auto label = scan::volumelabel(dos, config::cfg.wild);
       if (!label) {

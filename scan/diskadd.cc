@@ -75,11 +75,8 @@ std::optional<platform::CoreText> nameof(platform::Dos& dos, bool& end, bool& ty
   }
   if (c == 'E') {
     con.print("Enter name for this disk: ");
-    auto name = shell::getname(con, 12, 1);
+    auto name = shell::getvolname(con);
     if (!name) return std::nullopt;
-    std::string padded = name->str();
-    padded.resize(11, ' ');
-    name->assign(padded);
     typed = true;
     return name;
   }

@@ -9,23 +9,20 @@ namespace scan {
 std::optional<platform::CoreText> putlabel(platform::Dos& dos, std::string_view root) {
   platform::Console& con = dos.con;
   con.print("Enter desired volume name: ");
-  auto name = shell::getname(con, 12, 1);
+  auto name = shell::getvolname(con);
   if (!name) return std::nullopt;
-  std::string padded = name->str();
-  padded.resize(11, ' ');
-  name->assign(padded);
   int drive = drivenumber(root);
   // The rename names the label as it is on the disk, even a damaged one.
   auto current = rawlabel(dos, root);
   if (current) {
-    if (drive != 0 && dos.drives.renamelabel(drive, *current, padded)) {
+    if (drive != 0 && dos.drives.renamelabel(drive, *current, name->str())) {
       con.print("Volume label changed\n");
       return name;
     }
     con.print("%cUnable to change volume name\n", platform::kBel);
     return std::nullopt;
   }
-  if (drive != 0 && dos.drives.createlabel(drive, padded)) {
+  if (drive != 0 && dos.drives.createlabel(drive, name->str())) {
     con.print("New volume label written\n");
     return name;
   }

@@ -72,6 +72,12 @@ std::optional<platform::CoreText> getname(Console& con, uint16_t size, int upcas
   return buf;
 }
 
+std::optional<platform::CoreText> getvolname(Console& con) {
+  auto name = getname(con, 12, 1);
+  if (name) name->assign(name->str() + std::string(11 - name->str().size(), ' '));
+  return name;
+}
+
 long getnum(Console& con, long def) {
   for (;;) {
     con.print(": %-8ld\e[8D", def);

@@ -23,6 +23,10 @@ int yesno(platform::Console& con, int def);
 /// the predefined category. None when the line is empty or core ran out.
 std::optional<platform::CoreText> getname(platform::Console& con, uint16_t size, int upcase);
 
+/// A volume name as the user types it: at most 11 characters, upper-cased,
+/// filled out with blanks to exactly 11. None for an empty line.
+std::optional<platform::CoreText> getvolname(platform::Console& con);
+
 /// Shows def and reads a number; def when the user only pressed Enter.
 long getnum(platform::Console& con, long def);
 

@@ -99,15 +99,6 @@ void statistics(Console& con) {
 
 namespace {
 
-// Reads a disk name for N: upper-cased, filled out to 11 characters.
-std::optional<std::string> diskname(Console& con) {
-  auto line = getname(con, 12, 1);
-  if (!line) return std::nullopt;
-  std::string name = line->str();
-  name.resize(11, ' ');
-  return name;
-}
-
 int findvolume(const std::string& name) {
   for (uint16_t i = 0; i < cat.nvolumes; i++)
     if (cat.volumes[i]->name.str() == name) return i;
@@ -118,21 +109,21 @@ int findvolume(const std::string& name) {
 
 void renamedisk(Console& con) {
   con.print("Enter old disk name: ");
-  auto old = diskname(con);
+  auto old = getvolname(con);
   if (!old) return;
-  int v = findvolume(*old);
+  int v = findvolume(old->str());
   if (v < 0) {
     con.print("\n%s not found in database!%c\n", old->c_str(), kBel);
     return;
   }
   con.print("Enter new disk name: ");
-  auto fresh = diskname(con);
+  auto fresh = getvolname(con);
   if (!fresh) return;
-  if (findvolume(*fresh) >= 0) {
+  if (findvolume(fresh->str()) >= 0) {
     con.print("\nThat name already exists in the database!\n");
     return;
   }
-  cat.volumes[v]->name.assign(*fresh);
+  cat.volumes[v]->name.assign(fresh->str());
   con.print("Name changed to %s in database.\n", fresh->c_str());
   cat.unsaved = 1;
 }

@@ -20,6 +20,7 @@ BEL = "\x07"
 BOLD = "\x1b[1m"
 NORMAL = "\x1b[0m"
 CLS = "\x1b[H\x1b[2J"
+PROMPT = "Enter option A,B,C,D,E,F,G,I,L,N,O,P,Q,R,S,V,W,X: "
 
 
 def configbytes(maxfiles=1000, maxdisks=100, maxsubdirs=200, expert=False, width=80,
@@ -98,6 +99,18 @@ class Case(unittest.TestCase):
             if s.child.isalive():
                 s.child.terminate(force=True)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+    def quit(self, s, warn=False):
+        """Q at the menu, answered Yes; warn: the unsaved-data warning comes first."""
+        s.send("q")
+        if warn:
+            s.expect("q\n" + BEL + "Warning: in core data has not been saved to disk\n"
+                     "\nReturn to DOS (Y/N)? N\b")
+        else:
+            s.expect("q\n\nReturn to DOS (Y/N)? Y\b")
+        s.send("y")
+        status, _ = s.wait()
+        self.assertEqual(status, 0)
 
     def path(self, name):
         return os.path.join(self.dir, name)

@@ -1,7 +1,6 @@
 """The E option: the predefined categories dialog, checked on the screen with pyte."""
-from harness import BOLD, CLS, NORMAL, Case, configbytes, main
+from harness import BOLD, CLS, NORMAL, PROMPT, Case, configbytes, main
 
-PROMPT = "Enter option A,B,C,D,E,F,G,I,L,N,O,P,Q,R,S,V,W,X: "
 HIT = "\x1b[13;1HHit ALT+key to be changed, or any other to continue: "
 DEFAULTS = {"B": "Business", "G": "Games", "U": "Utilities", "W": "Word Processing"}
 
@@ -20,13 +19,6 @@ class Categories(Case):
     def text(self, s, letter):
         row, col = cell(ord(letter) - 65)
         return s.rows()[row][col:col + 22]
-
-    def quit(self, s):
-        s.send("q")
-        s.expect("\nReturn to DOS (Y/N)? Y\b")
-        s.send("\r")
-        status, _ = s.wait()
-        self.assertEqual(status, 0)
 
     def test_grid_of_the_defaults(self):
         s = self.start()

@@ -1,9 +1,8 @@
 """The configuration start-up, the O dialog and the I option, in a pseudo-terminal."""
 import struct
 
-from harness import BEL, Case, configbytes, main
+from harness import BEL, PROMPT, Case, configbytes, main
 
-PROMPT = "Enter option A,B,C,D,E,F,G,I,L,N,O,P,Q,R,S,V,W,X: "
 DEFAULTS_SHOWN = (
     "\nCurrent configuration info:\n"
     "  Disks to be indexed will be read from drive A:\n"
@@ -26,13 +25,6 @@ NAME = "Enter configuration file name\n     (default is %s): "
 
 
 class Config(Case):
-    def quit(self, s):
-        s.send("q")
-        s.expect("\nReturn to DOS (Y/N)? Y\b")
-        s.send("\r")
-        status, _ = s.wait()
-        self.assertEqual(status, 0)
-
     def test_first_run_without_a_file_runs_the_dialog_and_saves(self):
         s = self.start(config=False)
         s.expect("Do you want instructions (Y/N)? Y\b")

@@ -49,18 +49,6 @@ class Database(Case):
         s.send(typed + "\r")
         s.expect(("\x1b[K" + typed if typed else "") + "\n")
 
-    def quit(self, s, warn=False):
-        s.send("q")
-        if warn:
-            s.expect("q\n" + BEL + "Warning: in core data has not been saved to disk\n"
-                     "\nReturn to DOS (Y/N)? N\b")
-            s.send("y")
-        else:
-            s.expect("q\n\nReturn to DOS (Y/N)? Y\b")
-            s.send("\r")
-        status, _ = s.wait()
-        self.assertEqual(status, 0)
-
     def rename(self, s, old, new):
         s.send("n")
         s.expect("n\nEnter old disk name: ")

@@ -2,7 +2,7 @@
 import re
 import subprocess
 
-from harness import BEL, BOLD, CLS, NORMAL, Case, DORNAVIK, main
+from harness import BEL, BOLD, CLS, NORMAL, PROMPT, Case, DORNAVIK, main
 
 BANNER = CLS + "DORNAVIK disk indexing program version 3.0 - Sept. 6, 1986\n"
 MENU = (
@@ -24,7 +24,6 @@ MENU = (
     "         V - List " + BOLD + "V" + NORMAL + "olumes in database\n"
     "         W - " + BOLD + "W" + NORMAL + "rite database to disk\n"
     "         X - toggle e" + BOLD + "X" + NORMAL + "pert mode (don't print this menu)\n")
-PROMPT = "Enter option A,B,C,D,E,F,G,I,L,N,O,P,Q,R,S,V,W,X: "
 WHAT = "\n" + BEL + "What?\n"
 DOWN = "\x1b[B"
 
@@ -36,7 +35,7 @@ class Menu(Case):
         s.expect("\n" + MENU + PROMPT)
         return s
 
-    def quit(self, s):
+    def quit(self, s, warn=False):  # answers the default with Enter
         s.send("q")
         s.expect("q\n\nReturn to DOS (Y/N)? Y\b")
         s.send("\r")

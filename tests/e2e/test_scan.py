@@ -5,11 +5,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import BEL, BOLD, DORNAVIK, NORMAL, Case, configbytes, main  # noqa: E402
+from harness import BEL, BOLD, DORNAVIK, NORMAL, PROMPT, Case, configbytes, main  # noqa: E402
 
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-MENU = "Enter option A,B,C,D,E,F,G,I,L,N,O,P,Q,R,S,V,W,X: "
 HIT = "\nHit SPACE bar to read next disk, any other key if done: "
 NOLABEL = ("No volume name found, enter\n"
            "    " + BOLD + "L" + NORMAL + " - to write a label on the disk\n"
@@ -86,7 +85,7 @@ class Scan(Case):
     def session(self, tavo_a, **kw):
         env = dict(kw.pop("env", {}), TAVO_A=tavo_a)
         s = self.start(env=env, config=configbytes(arc=True, **kw))
-        s.expect(MENU)
+        s.expect(PROMPT)
         return s
 
     def adding(self, s):
@@ -105,7 +104,7 @@ class Scan(Case):
     def statistics(self, s):
         s.send("D")
         s.expect("bytes of (contiguous) core remaining.\n")
-        s.expect(MENU)
+        s.expect(PROMPT)
         return s.seen.decode("latin-1").replace("\r\n", "\n").rsplit("D\n", 1)[1]
 
     def quit(self, s):
@@ -142,7 +141,7 @@ class Changer(Scan):
         s.expect("Retry (Y/N)? ")  # the changer is empty now
         s.send("\r")
         s.expect("\n" + BEL + "Invalid indexing drive mode letter A:\n\n")
-        s.expect(MENU)
+        s.expect(PROMPT)
         stats = self.statistics(s)
         if "(1000 max)" not in stats:
             self.skipTest("the configuration file is not read yet")
@@ -160,7 +159,7 @@ class Changer(Scan):
         s.send(" ")
         s.expect("\n" + NOLABEL)
         s.send("\r")
-        s.expect(MENU)
+        s.expect(PROMPT)
 
 
 class Labels(Scan):
@@ -175,7 +174,7 @@ class Labels(Scan):
         s.expect("MY DISK\nNew volume label written\nVolume name: MY DISK    \n"
                  "No subdirectories in A:\\*.*\n" + HIT)
         s.send("x")
-        s.expect(MENU)
+        s.expect(PROMPT)
         self.quit(s)
         self.assertEqual(run("mlabel", "-s", "-i", img, "::").decode(),
                          " Volume label is MY DISK    \n")
@@ -191,7 +190,7 @@ class Labels(Scan):
         if i == 1:
             self.skipTest("the drives of TAVO_A are not built in yet")
         s.expect("\n")
-        s.expect(MENU)
+        s.expect(PROMPT)
         self.quit(s)
         self.assertEqual(run("mlabel", "-s", "-i", img, "::").decode(),
                          " Volume label is NEW        \n")
@@ -208,12 +207,12 @@ class Labels(Scan):
                 self.skipTest("running as root without setpriv")
             program = "setpriv --reuid=65534 --regid=65534 --clear-groups " + program
         s = self.start(program=program, env={"TAVO_A": img}, config=configbytes(arc=True))
-        s.expect(MENU)
+        s.expect(PROMPT)
         s.send("L")
         s.expect("L\n\nVolume name: OLD        \nEnter desired volume name: ")
         s.send("new\r")
         s.expect(BEL + "Unable to change volume name\n")
-        s.expect(MENU)
+        s.expect(PROMPT)
         self.quit(s)
         self.assertEqual(self.read("ro.img"), before)
 
@@ -230,7 +229,7 @@ class Replace(Scan):
         s.send("\r")
         s.expect("\nNo subdirectories in A:\\*.*\nVolume WORK        replaced\n" + HIT)
         s.send("x")
-        s.expect(MENU)
+        s.expect(PROMPT)
         s.send("R")
         s.expect("R\n" + REMOVE)
         s.send("e")
@@ -240,7 +239,7 @@ class Replace(Scan):
         s.send(" ")
         s.expect(" \nVolume WORK        deleted\n" + REMOVE)
         s.send("\r")
-        s.expect(MENU)
+        s.expect(PROMPT)
         self.assertIn("         0  disks", self.statistics(s))
         self.quit(s)
 
@@ -257,7 +256,7 @@ class LowCore(Scan):
         s.expect("MANY       \n" + almost + almost)
         s.expect(HIT)
         s.send("x")
-        s.expect(MENU)
+        s.expect(PROMPT)
 
 
 class BadNames(Scan):
@@ -279,7 +278,7 @@ class BadNames(Scan):
         s.expect("DAMAGED    \n" + skip + "B*X.TXT\n" + skip + "C.[2J.TXT\n"
                  "No subdirectories in A:\\*.*\n" + HIT)
         s.send("x")
-        s.expect(MENU)
+        s.expect(PROMPT)
         self.assertIn("         2  files", self.statistics(s))
         self.quit(s)
 
