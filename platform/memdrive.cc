@@ -79,6 +79,13 @@ class MemSearch : public Search {
   size_t pos_ = 1;  // the first was handed out by findfirst
 };
 
+// \DIR\SUB\NAME as the directory \DIR\SUB and the last name.
+std::pair<std::string_view, std::string_view> splitpath(std::string_view path) {
+  size_t slash = path.rfind('\\');
+  if (slash == std::string_view::npos) return {"", path};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
 }  // namespace
 
 MemEntry memfile(std::string name, std::string contents, uint16_t date, uint16_t time,
@@ -162,10 +169,7 @@ std::unique_ptr<Search> MemDrives::findfirst(std::string_view pattern, uint16_t 
   if (pattern.size() < 2 || pattern[1] != ':') return nullptr;
   MemDisk* d = current(pattern[0]);
   if (!d || d->unreadable || failed("findfirst", std::string(pattern))) return nullptr;
-  std::string_view rest = pattern.substr(2);
-  size_t slash = rest.rfind('\\');
-  std::string_view dirpath = slash == std::string_view::npos ? "" : rest.substr(0, slash);
-  std::string_view spec = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+  auto [dirpath, spec] = splitpath(pattern.substr(2));
   MemEntry* dir;
   std::vector<MemEntry>* entries = lookup(*d, dirpath, dir);
   if (!entries) return nullptr;
@@ -214,10 +218,7 @@ std::unique_ptr<InStream> MemDrives::open(std::string_view dospath) {
   if (dospath.size() < 3 || dospath[1] != ':') return nullptr;
   MemDisk* d = current(dospath[0]);
   if (!d || d->unreadable || failed("open", std::string(dospath))) return nullptr;
-  std::string_view rest = dospath.substr(2);
-  size_t slash = rest.rfind('\\');
-  std::string_view dirpath = slash == std::string_view::npos ? "" : rest.substr(0, slash);
-  std::string_view name = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+  auto [dirpath, name] = splitpath(dospath.substr(2));
   MemEntry* dir;
   std::vector<MemEntry>* entries = lookup(*d, dirpath, dir);
   if (!entries) return nullptr;
