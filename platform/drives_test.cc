@@ -202,11 +202,20 @@ TEST(Drives, LabelWritesOnImages) {
   EXPECT_EQ(f.date, (n.year - 1980) << 9 | n.month << 5 | n.day);
   EXPECT_EQ(f.time >> 11, n.hour);
 
+  // An older stamp, to see that a rename keeps it.
+  img.replace(19 * 512 + 22, 4, "\x21\x43\x65\x17");
+  testing::writeall(t / "d.img", img);
   EXPECT_FALSE(d->renamelabel(1, "OTHER      ", "X          "));
   EXPECT_TRUE(d->renamelabel(1, "\xE5LABEL     ", "RENAMED    "));
   EXPECT_EQ(d->getlabel(1), "RENAMED    ");
   ASSERT_TRUE(d->findfirst("A:\\*.*", kAttrLabel, f));
-  EXPECT_EQ(f.date, (n.year - 1980) << 9 | n.month << 5 | n.day);  // a rename keeps the stamp
+  EXPECT_EQ(f.time, 0x4321);
+  EXPECT_EQ(f.date, 0x1765);
+  std::string renamed = testing::readall(t / "d.img");
+  EXPECT_EQ(renamed.substr(19 * 512, 11), "RENAMED    ");
+  img.replace(19 * 512, 11, "RENAMED    ");
+  img.replace(43, 11, "RENAMED    ");  // the boot sector's copy
+  EXPECT_EQ(renamed, img);             // nothing else changed
 
   told.clear();
   EXPECT_FALSE(d->createlabel(2, "FULL       "));
@@ -275,14 +284,16 @@ TEST(Drives, ReadOnlyMediumRefusesALabel) {
   Status w = v->writelabel(std::nullopt, "NAME       ", now());
   EXPECT_FALSE(w.ok);
   EXPECT_EQ(w.problem, "is read-only");
-  if (::geteuid() != 0) {  // root writes read-only files anyway
-    ASSERT_EQ(::chmod((t / "d.img").c_str(), 0444), 0);
-    auto d = mapped({{'A', t / "d.img"}});
-    std::string told;
-    d->warn = [&](const std::string& s) { told = s; };
-    EXPECT_FALSE(d->createlabel(1, "NAME       "));
-    EXPECT_EQ(told, "Drive A: " + t.path + "/d.img is read-only");
-  }
+  // An image marked read-only refuses even a user (root) who could write it.
+  std::string image = testing::readall(t / "d.img");
+  ASSERT_EQ(::chmod((t / "d.img").c_str(), 0444), 0);
+  auto d = mapped({{'A', t / "d.img"}});
+  std::string told;
+  d->warn = [&](const std::string& s) { told = s; };
+  EXPECT_FALSE(d->createlabel(1, "NAME       "));
+  EXPECT_EQ(told, "Drive A: " + t.path + "/d.img is read-only");
+  EXPECT_EQ(testing::readall(t / "d.img"), image);
+  EXPECT_FALSE(d->getlabel(1));
 }
 
 TEST(Drives, PartitionedImageReadsItsFirstFatPartition) {
@@ -328,12 +339,14 @@ TEST(Drives, FilesReadInsideAnImage) {
 
 TEST(Drives, HostDirectoryAsADisk) {
   TempDir t;
-  ASSERT_TRUE(t.sh(
-      "mkdir -p disk/Sub/deeper && echo hello > disk/readme.txt && "
-      "echo x > 'disk/A long name.txt' && echo h > disk/.hidden && "
-      "echo r > disk/ro.txt && chmod 444 disk/ro.txt && mkfifo disk/fifo && "
-      "echo in > disk/Sub/inner.txt && ln -s .. disk/Sub/loop && "
-      "touch -d '1979-05-05 10:00' disk/readme.txt && touch -d '1995-07-08 09:10:12' disk/ro.txt"));
+  ASSERT_TRUE(
+      t.sh("mkdir -p disk/Sub/deeper && echo hello > disk/readme.txt && "
+           "echo x > 'disk/A long name.txt' && echo h > disk/.hidden && "
+           "echo r > disk/ro.txt && chmod 444 disk/ro.txt && mkfifo disk/fifo && "
+           "echo in > disk/Sub/inner.txt && ln -s .. disk/Sub/loop && "
+           "touch -d '1979-05-05 10:00' disk/readme.txt && touch -d '1995-07-08 09:10:12' "
+           "disk/ro.txt && "
+           "touch -d '1991-02-03 04:05:06' disk/Sub && touch -d '2003-01-01 00:00' disk"));
   auto d = mapped({{'H', t / "disk"}});
   std::vector<std::string> told;
   d->warn = [&](const std::string& w) { told.push_back(w); };
@@ -357,6 +370,14 @@ TEST(Drives, HostDirectoryAsADisk) {
   EXPECT_EQ(f.attribute, kAttrArchive | kAttrHidden);
   EXPECT_FALSE(d->findfirst("H:\\HIDDEN~1", 0, f));
 
+  // Both dot entries carry the subdirectory's own date, as MKDIR wrote them.
+  for (const char* dot : {"H:\\SUB\\.", "H:\\SUB\\.."}) {
+    ASSERT_TRUE(d->findfirst(dot, kAttrDirectory, f)) << dot;
+    EXPECT_EQ(f.attribute, kAttrDirectory) << dot;
+    EXPECT_EQ(f.date, 11 << 9 | 2 << 5 | 3) << dot;
+    EXPECT_EQ(f.time, 4 << 11 | 5 << 5 | 3) << dot;
+  }
+
   auto in = d->open("h:\\sub\\INNER.TXT");
   ASSERT_TRUE(in);
   EXPECT_EQ(in->getc(), 'i');
@@ -374,8 +395,15 @@ TEST(Drives, HostDirectoryAsADisk) {
   ASSERT_TRUE(d->createlabel(8, "HOST DISK  "));
   EXPECT_EQ(testing::readall(t / "disk/.dornavik-label"), "HOST DISK\n");
   EXPECT_EQ(d->getlabel(8), "HOST DISK  ");
+  ASSERT_TRUE(d->findfirst("H:\\*.*", kAttrLabel, f));
+  DateTime n = now();
+  EXPECT_EQ(f.date, (n.year - 1980) << 9 | n.month << 5 | n.day);  // created now
+  ASSERT_TRUE(t.sh("touch -d '1990-06-07 08:09:10' disk/.dornavik-label"));
   EXPECT_TRUE(d->renamelabel(8, "HOST DISK  ", "RENAMED    "));
   EXPECT_EQ(d->getlabel(8), "RENAMED    ");
+  ASSERT_TRUE(d->findfirst("H:\\*.*", kAttrLabel, f));
+  EXPECT_EQ(f.date, 10 << 9 | 6 << 5 | 7);  // a rename keeps the date and time
+  EXPECT_EQ(f.time, 8 << 11 | 9 << 5 | 5);
   EXPECT_EQ(names(*d, "H:\\*.*", kAttrLabel), Names{"RENAMED"});
   EXPECT_EQ(names(*d, "H:\\*.*", kAttrHidden).size(), 4u);  // the label file is not listed
   EXPECT_EQ(d->hostdir(8), t / "disk");

@@ -125,8 +125,9 @@ class HostDirDisk : public Disk {
     if (path.empty()) {
       if (auto l = label()) out.push_back(*l);
     } else {
+      // MKDIR wrote both dot entries at once: ".." carries the directory's own date.
       out.push_back(entryfor(dots("."), up.back(), ""));
-      out.push_back(entryfor(dots(".."), up[up.size() - 2], ""));
+      out.push_back(entryfor(dots(".."), up.back(), ""));
     }
     for (const HostEntry& h : hostlist(dir, path.empty())) {
       if (S_ISDIR(h.st.st_mode) && std::any_of(up.begin(), up.end(), [&](const struct stat& a) {
@@ -175,7 +176,14 @@ class HostDirDisk : public Disk {
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return Status::fail("is read-only");
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-              std::fputc('\n', f) != EOF && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+              std::fputc('\n', f) != EOF && std::fflush(f) == 0;
+    // A rename changes only the name: the label keeps the date it was made on.
+    struct stat made;
+    if (ok && old11 && ::stat(target.c_str(), &made) == 0) {
+      const struct timespec times[2] = {made.st_atim, made.st_mtim};
+      ok = ::futimens(fileno(f), times) == 0;
+    }
+    ok = ok && ::fsync(fileno(f)) == 0;
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
       std::remove(temp.c_str());
