@@ -2,6 +2,7 @@
 // retry question, labels on images and host directories, host directories as disks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/disk.h"
@@ -138,6 +139,45 @@ TEST(Drives, RetryReadsADiskPutInMeanwhile) {
   };
   EXPECT_EQ(one->getlabel(2), "D3         ");
   EXPECT_EQ(tries, 2);
+}
+
+// Each way a drive cannot be read names the drive, what is mapped and why; after
+// No every service fails as DOS's Fail did.
+TEST(Drives, UnreadableDrivesSayWhyAndFail) {
+  TempDir t;
+  ASSERT_TRUE(t.sh(": > empty.img && seq 1 1000 > text.img && mkfifo pipe && mkdir host"));
+  static const struct {
+    const char* mapped;  // under the folder; "" maps an empty value
+    const char* reason;
+  } cases[] = {
+      {"", "TAVO_A is empty"},
+      {"none.img", "/none.img does not exist"},
+      {"empty.img", "/empty.img is empty"},
+      {"text.img", "/text.img is not a FAT disk: bytes per sector is "},
+      {"pipe", "/pipe is neither a disk image nor a device"},
+      {"host/gone", "/host/gone does not exist"},
+      {"*.vfd", "nothing matches "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mapped);
+    std::string value = *c.mapped ? t / c.mapped : "";
+    auto d = mapped({{'A', value}});
+    std::vector<std::string> asked;
+    d->askretry = [&](const std::string& p) {
+      asked.push_back(p);
+      return false;
+    };
+    EXPECT_EQ(d->diskfree(1).sectorspercluster, 0xFFFF);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("Drive A: ", 0), 0u) << asked[0];
+    EXPECT_NE(asked[0].find(c.reason), std::string::npos) << asked[0];
+    EXPECT_FALSE(d->getlabel(1));
+    FindData f;
+    EXPECT_FALSE(d->findfirst("A:\\*.*", kAttrDirectory, f));
+    EXPECT_FALSE(d->open("A:\\X.TXT"));
+    EXPECT_FALSE(d->createlabel(1, "NAME       "));
+    EXPECT_EQ(asked.size(), 5u);  // each service asked once more
+  }
 }
 
 TEST(Drives, NoRetryWithoutAQuestion) {
@@ -384,11 +424,20 @@ TEST(Drives, HostDirectoryAsADisk) {
   EXPECT_TRUE(d->open("H:\\ALONGN~1.TXT"));
   EXPECT_FALSE(d->open("H:\\FIFO"));
 
+  // statvfs in 512-byte sectors, clusters doubled until the count fits 16 bits (at most 32K).
   DiskFree free = d->diskfree(8);
+  struct statvfs v;
+  ASSERT_EQ(::statvfs(t.path.c_str(), &v), 0);
+  uint64_t sectors = uint64_t(v.f_blocks) * v.f_frsize / 512, spc = 1;
+  while (sectors / spc > 0xFFFF && spc < 64) spc *= 2;
   EXPECT_EQ(free.bytespersector, 512);
-  EXPECT_GT(free.totalclusters, 0);
+  EXPECT_EQ(free.sectorspercluster, spc);
+  EXPECT_EQ(free.totalclusters, std::min<uint64_t>(sectors / spc, 0xFFFF));
   EXPECT_LE(free.freeclusters, free.totalclusters);
-  EXPECT_LE(uint64_t(free.sectorspercluster) * 512 * free.totalclusters, 1ull << 31);
+  EXPECT_NEAR(
+      double(free.freeclusters),
+      double(std::min<uint64_t>(uint64_t(v.f_bavail) * v.f_frsize / 512 / spc, free.totalclusters)),
+      free.totalclusters / 100.0 + 1);
 
   // A label only once one is given: the hidden label file in the root.
   EXPECT_FALSE(d->getlabel(8));
