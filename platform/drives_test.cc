@@ -264,6 +264,22 @@ TEST(Drives, LabelWritesOnImages) {
   EXPECT_FALSE(d->getlabel(2));
 }
 
+// DOS knew the label from the root directory entry, whatever the boot sector said.
+TEST(Drives, LabelIsTheRootEntryWhateverTheBootSectorSays) {
+  TempDir t;
+  ASSERT_TRUE(t.sh("mformat -C -f 1440 -v ROOTLBL -i d.img ::"));
+  std::string img = testing::readall(t / "d.img");
+  ASSERT_EQ(img.substr(19 * 512, 11), "ROOTLBL    ");
+  img.replace(43, 11, "BOOTLBL    ");
+  testing::writeall(t / "d.img", img);
+  auto d = mapped({{'A', t / "d.img"}});
+  EXPECT_EQ(d->getlabel(1), "ROOTLBL    ");
+  img[19 * 512] = '\xE5';  // the root entry deleted: no label, though the boot sector has one
+  testing::writeall(t / "d.img", img);
+  EXPECT_FALSE(d->getlabel(1));
+  EXPECT_EQ(names(*d, "A:\\*.*", kAttrLabel), Names{});
+}
+
 TEST(Drives, LabelWriteTouchesOnlyTheEntryAndTheBootCopy) {
   static const struct {
     const char* make;
