@@ -472,6 +472,10 @@ TEST(Drives, HostDirectoryAsADisk) {
   EXPECT_EQ(names(*d, "H:\\*.*", kAttrLabel), Names{"RENAMED"});
   EXPECT_EQ(names(*d, "H:\\*.*", kAttrHidden).size(), 4u);  // the label file is not listed
   EXPECT_EQ(d->hostdir(8), t / "disk");
+
+  // A pipe in the label file's place is no label, and does not hang the drive.
+  ASSERT_TRUE(t.sh("rm disk/.dornavik-label && mkfifo disk/.dornavik-label"));
+  EXPECT_FALSE(d->getlabel(8));
   EXPECT_FALSE(d->hostdir(1));
 }
 

@@ -2,6 +2,7 @@
 // "." and ".." first in subdirectories, space from statvfs, and a label only
 // when the root holds the label file.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -145,16 +146,21 @@ class HostDirDisk : public Disk {
 
   std::optional<Entry> label() override {
     std::string path = root_ + "/" + kLabelFile;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
+    // Non-blocking, and only a plain file: a pipe of that name must not hang the drive.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    std::FILE* f = nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = ::fdopen(fd, "rb"))) {
+      ::close(fd);
+      return std::nullopt;
+    }
     std::string text;
     int c;
     while ((c = std::fgetc(f)) != EOF && c != '\n' && c != '\r' && text.size() < 11)
       text += char(c);
-    struct stat st;
-    bool ok = ::fstat(fileno(f), &st) == 0;
     std::fclose(f);
-    if (!ok || text.empty()) return std::nullopt;
+    if (text.empty()) return std::nullopt;
     text.resize(11, ' ');
     Name11 n;
     std::copy(text.begin(), text.end(), n.begin());
