@@ -280,6 +280,35 @@ TEST(Drives, LabelIsTheRootEntryWhateverTheBootSectorSays) {
   EXPECT_EQ(names(*d, "A:\\*.*", kAttrLabel), Names{});
 }
 
+// The stamp of a created label, with clocks DOS dates cannot hold kept inside them.
+TEST(Drives, CreatedLabelIsStampedWithTheClock) {
+  TempDir t;
+  ASSERT_TRUE(t.sh("mformat -C -f 720 -i d.img ::"));
+  std::string blank = testing::readall(t / "d.img");
+  static const struct {
+    DateTime when;
+    uint16_t date, time;
+  } cases[] = {
+      {{1994, 7, 15, 13, 45, 31}, 14 << 9 | 7 << 5 | 15, 13 << 11 | 45 << 5 | 15},
+      {{1980, 1, 1, 0, 0, 0}, 1 << 5 | 1, 0},
+      {{1970, 1, 1, 0, 0, 0}, 1 << 5 | 1, 0},
+      {{2107, 12, 31, 23, 59, 59}, 127 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29},
+      {{2150, 3, 3, 3, 3, 3}, 127 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when.year);
+    std::string written;
+    Status st;
+    auto v = Volume::mount(memsource(blank, &written), st, nullptr);
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(v->writelabel(std::nullopt, "STAMPED    ", c.when).ok);
+    auto label = v->label();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->date, c.date);
+    EXPECT_EQ(label->time, c.time);
+  }
+}
+
 TEST(Drives, LabelWriteTouchesOnlyTheEntryAndTheBootCopy) {
   static const struct {
     const char* make;
