@@ -2,6 +2,7 @@
 // retry question, labels on images and host directories, host directories as disks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/disk.h"
@@ -140,6 +141,45 @@ TEST(Drives, RetryReadsADiskPutInMeanwhile) {
   EXPECT_EQ(tries, 2);
 }
 
+// Each way a drive cannot be read names the drive, what is mapped and why; after
+// No every service fails as DOS's Fail did.
+TEST(Drives, UnreadableDrivesSayWhyAndFail) {
+  TempDir t;
+  ASSERT_TRUE(t.sh(": > empty.img && seq 1 1000 > text.img && mkfifo pipe && mkdir host"));
+  static const struct {
+    const char* mapped;  // under the folder; "" maps an empty value
+    const char* reason;
+  } cases[] = {
+      {"", "TAVO_A is empty"},
+      {"none.img", "/none.img does not exist"},
+      {"empty.img", "/empty.img is empty"},
+      {"text.img", "/text.img is not a FAT disk: bytes per sector is "},
+      {"pipe", "/pipe is neither a disk image nor a device"},
+      {"host/gone", "/host/gone does not exist"},
+      {"*.vfd", "nothing matches "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mapped);
+    std::string value = *c.mapped ? t / c.mapped : "";
+    auto d = mapped({{'A', value}});
+    std::vector<std::string> asked;
+    d->askretry = [&](const std::string& p) {
+      asked.push_back(p);
+      return false;
+    };
+    EXPECT_EQ(d->diskfree(1).sectorspercluster, 0xFFFF);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("Drive A: ", 0), 0u) << asked[0];
+    EXPECT_NE(asked[0].find(c.reason), std::string::npos) << asked[0];
+    EXPECT_FALSE(d->getlabel(1));
+    FindData f;
+    EXPECT_FALSE(d->findfirst("A:\\*.*", kAttrDirectory, f));
+    EXPECT_FALSE(d->open("A:\\X.TXT"));
+    EXPECT_FALSE(d->createlabel(1, "NAME       "));
+    EXPECT_EQ(asked.size(), 5u);  // each service asked once more
+  }
+}
+
 TEST(Drives, NoRetryWithoutAQuestion) {
   Changer c;
   c.d->askretry = nullptr;
@@ -202,17 +242,71 @@ TEST(Drives, LabelWritesOnImages) {
   EXPECT_EQ(f.date, (n.year - 1980) << 9 | n.month << 5 | n.day);
   EXPECT_EQ(f.time >> 11, n.hour);
 
+  // An older stamp, to see that a rename keeps it.
+  img.replace(19 * 512 + 22, 4, "\x21\x43\x65\x17");
+  testing::writeall(t / "d.img", img);
   EXPECT_FALSE(d->renamelabel(1, "OTHER      ", "X          "));
   EXPECT_TRUE(d->renamelabel(1, "\xE5LABEL     ", "RENAMED    "));
   EXPECT_EQ(d->getlabel(1), "RENAMED    ");
   ASSERT_TRUE(d->findfirst("A:\\*.*", kAttrLabel, f));
-  EXPECT_EQ(f.date, (n.year - 1980) << 9 | n.month << 5 | n.day);  // a rename keeps the stamp
+  EXPECT_EQ(f.time, 0x4321);
+  EXPECT_EQ(f.date, 0x1765);
+  std::string renamed = testing::readall(t / "d.img");
+  EXPECT_EQ(renamed.substr(19 * 512, 11), "RENAMED    ");
+  img.replace(19 * 512, 11, "RENAMED    ");
+  img.replace(43, 11, "RENAMED    ");  // the boot sector's copy
+  EXPECT_EQ(renamed, img);             // nothing else changed
 
   told.clear();
   EXPECT_FALSE(d->createlabel(2, "FULL       "));
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], "Drive B: " + t.path + "/full.img has no room left in its root directory");
   EXPECT_FALSE(d->getlabel(2));
+}
+
+// DOS knew the label from the root directory entry, whatever the boot sector said.
+TEST(Drives, LabelIsTheRootEntryWhateverTheBootSectorSays) {
+  TempDir t;
+  ASSERT_TRUE(t.sh("mformat -C -f 1440 -v ROOTLBL -i d.img ::"));
+  std::string img = testing::readall(t / "d.img");
+  ASSERT_EQ(img.substr(19 * 512, 11), "ROOTLBL    ");
+  img.replace(43, 11, "BOOTLBL    ");
+  testing::writeall(t / "d.img", img);
+  auto d = mapped({{'A', t / "d.img"}});
+  EXPECT_EQ(d->getlabel(1), "ROOTLBL    ");
+  img[19 * 512] = '\xE5';  // the root entry deleted: no label, though the boot sector has one
+  testing::writeall(t / "d.img", img);
+  EXPECT_FALSE(d->getlabel(1));
+  EXPECT_EQ(names(*d, "A:\\*.*", kAttrLabel), Names{});
+}
+
+// The stamp of a created label, with clocks DOS dates cannot hold kept inside them.
+TEST(Drives, CreatedLabelIsStampedWithTheClock) {
+  TempDir t;
+  ASSERT_TRUE(t.sh("mformat -C -f 720 -i d.img ::"));
+  std::string blank = testing::readall(t / "d.img");
+  static const struct {
+    DateTime when;
+    uint16_t date, time;
+  } cases[] = {
+      {{1994, 7, 15, 13, 45, 31}, 14 << 9 | 7 << 5 | 15, 13 << 11 | 45 << 5 | 15},
+      {{1980, 1, 1, 0, 0, 0}, 1 << 5 | 1, 0},
+      {{1970, 1, 1, 0, 0, 0}, 1 << 5 | 1, 0},
+      {{2107, 12, 31, 23, 59, 59}, 127 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29},
+      {{2150, 3, 3, 3, 3, 3}, 127 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when.year);
+    std::string written;
+    Status st;
+    auto v = Volume::mount(memsource(blank, &written), st, nullptr);
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(v->writelabel(std::nullopt, "STAMPED    ", c.when).ok);
+    auto label = v->label();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->date, c.date);
+    EXPECT_EQ(label->time, c.time);
+  }
 }
 
 TEST(Drives, LabelWriteTouchesOnlyTheEntryAndTheBootCopy) {
@@ -275,14 +369,16 @@ TEST(Drives, ReadOnlyMediumRefusesALabel) {
   Status w = v->writelabel(std::nullopt, "NAME       ", now());
   EXPECT_FALSE(w.ok);
   EXPECT_EQ(w.problem, "is read-only");
-  if (::geteuid() != 0) {  // root writes read-only files anyway
-    ASSERT_EQ(::chmod((t / "d.img").c_str(), 0444), 0);
-    auto d = mapped({{'A', t / "d.img"}});
-    std::string told;
-    d->warn = [&](const std::string& s) { told = s; };
-    EXPECT_FALSE(d->createlabel(1, "NAME       "));
-    EXPECT_EQ(told, "Drive A: " + t.path + "/d.img is read-only");
-  }
+  // An image marked read-only refuses even a user (root) who could write it.
+  std::string image = testing::readall(t / "d.img");
+  ASSERT_EQ(::chmod((t / "d.img").c_str(), 0444), 0);
+  auto d = mapped({{'A', t / "d.img"}});
+  std::string told;
+  d->warn = [&](const std::string& s) { told = s; };
+  EXPECT_FALSE(d->createlabel(1, "NAME       "));
+  EXPECT_EQ(told, "Drive A: " + t.path + "/d.img is read-only");
+  EXPECT_EQ(testing::readall(t / "d.img"), image);
+  EXPECT_FALSE(d->getlabel(1));
 }
 
 TEST(Drives, PartitionedImageReadsItsFirstFatPartition) {
@@ -328,12 +424,14 @@ TEST(Drives, FilesReadInsideAnImage) {
 
 TEST(Drives, HostDirectoryAsADisk) {
   TempDir t;
-  ASSERT_TRUE(t.sh(
-      "mkdir -p disk/Sub/deeper && echo hello > disk/readme.txt && "
-      "echo x > 'disk/A long name.txt' && echo h > disk/.hidden && "
-      "echo r > disk/ro.txt && chmod 444 disk/ro.txt && mkfifo disk/fifo && "
-      "echo in > disk/Sub/inner.txt && ln -s .. disk/Sub/loop && "
-      "touch -d '1979-05-05 10:00' disk/readme.txt && touch -d '1995-07-08 09:10:12' disk/ro.txt"));
+  ASSERT_TRUE(
+      t.sh("mkdir -p disk/Sub/deeper && echo hello > disk/readme.txt && "
+           "echo x > 'disk/A long name.txt' && echo h > disk/.hidden && "
+           "echo r > disk/ro.txt && chmod 444 disk/ro.txt && mkfifo disk/fifo && "
+           "echo in > disk/Sub/inner.txt && ln -s .. disk/Sub/loop && "
+           "touch -d '1979-05-05 10:00' disk/readme.txt && touch -d '1995-07-08 09:10:12' "
+           "disk/ro.txt && "
+           "touch -d '1991-02-03 04:05:06' disk/Sub && touch -d '2003-01-01 00:00' disk"));
   auto d = mapped({{'H', t / "disk"}});
   std::vector<std::string> told;
   d->warn = [&](const std::string& w) { told.push_back(w); };
@@ -357,28 +455,56 @@ TEST(Drives, HostDirectoryAsADisk) {
   EXPECT_EQ(f.attribute, kAttrArchive | kAttrHidden);
   EXPECT_FALSE(d->findfirst("H:\\HIDDEN~1", 0, f));
 
+  // Both dot entries carry the subdirectory's own date, as MKDIR wrote them.
+  for (const char* dot : {"H:\\SUB\\.", "H:\\SUB\\.."}) {
+    ASSERT_TRUE(d->findfirst(dot, kAttrDirectory, f)) << dot;
+    EXPECT_EQ(f.attribute, kAttrDirectory) << dot;
+    EXPECT_EQ(f.date, 11 << 9 | 2 << 5 | 3) << dot;
+    EXPECT_EQ(f.time, 4 << 11 | 5 << 5 | 3) << dot;
+  }
+
   auto in = d->open("h:\\sub\\INNER.TXT");
   ASSERT_TRUE(in);
   EXPECT_EQ(in->getc(), 'i');
   EXPECT_TRUE(d->open("H:\\ALONGN~1.TXT"));
   EXPECT_FALSE(d->open("H:\\FIFO"));
 
+  // statvfs in 512-byte sectors, clusters doubled until the count fits 16 bits (at most 32K).
   DiskFree free = d->diskfree(8);
+  struct statvfs v;
+  ASSERT_EQ(::statvfs(t.path.c_str(), &v), 0);
+  uint64_t sectors = uint64_t(v.f_blocks) * v.f_frsize / 512, spc = 1;
+  while (sectors / spc > 0xFFFF && spc < 64) spc *= 2;
   EXPECT_EQ(free.bytespersector, 512);
-  EXPECT_GT(free.totalclusters, 0);
+  EXPECT_EQ(free.sectorspercluster, spc);
+  EXPECT_EQ(free.totalclusters, std::min<uint64_t>(sectors / spc, 0xFFFF));
   EXPECT_LE(free.freeclusters, free.totalclusters);
-  EXPECT_LE(uint64_t(free.sectorspercluster) * 512 * free.totalclusters, 1ull << 31);
+  EXPECT_NEAR(
+      double(free.freeclusters),
+      double(std::min<uint64_t>(uint64_t(v.f_bavail) * v.f_frsize / 512 / spc, free.totalclusters)),
+      free.totalclusters / 100.0 + 1);
 
   // A label only once one is given: the hidden label file in the root.
   EXPECT_FALSE(d->getlabel(8));
   ASSERT_TRUE(d->createlabel(8, "HOST DISK  "));
   EXPECT_EQ(testing::readall(t / "disk/.dornavik-label"), "HOST DISK\n");
   EXPECT_EQ(d->getlabel(8), "HOST DISK  ");
+  ASSERT_TRUE(d->findfirst("H:\\*.*", kAttrLabel, f));
+  DateTime n = now();
+  EXPECT_EQ(f.date, (n.year - 1980) << 9 | n.month << 5 | n.day);  // created now
+  ASSERT_TRUE(t.sh("touch -d '1990-06-07 08:09:10' disk/.dornavik-label"));
   EXPECT_TRUE(d->renamelabel(8, "HOST DISK  ", "RENAMED    "));
   EXPECT_EQ(d->getlabel(8), "RENAMED    ");
+  ASSERT_TRUE(d->findfirst("H:\\*.*", kAttrLabel, f));
+  EXPECT_EQ(f.date, 10 << 9 | 6 << 5 | 7);  // a rename keeps the date and time
+  EXPECT_EQ(f.time, 8 << 11 | 9 << 5 | 5);
   EXPECT_EQ(names(*d, "H:\\*.*", kAttrLabel), Names{"RENAMED"});
   EXPECT_EQ(names(*d, "H:\\*.*", kAttrHidden).size(), 4u);  // the label file is not listed
   EXPECT_EQ(d->hostdir(8), t / "disk");
+
+  // A pipe in the label file's place is no label, and does not hang the drive.
+  ASSERT_TRUE(t.sh("rm disk/.dornavik-label && mkfifo disk/.dornavik-label"));
+  EXPECT_FALSE(d->getlabel(8));
   EXPECT_FALSE(d->hostdir(1));
 }
 

@@ -416,8 +416,12 @@ Status Volume::writelabel(const std::optional<std::string>& old11, const std::st
     std::vector<uint8_t> e(32, 0);
     std::memcpy(e.data(), name, 11);
     e[11] = 0x08;
-    putle16(e.data() + 22, uint16_t(when.hour << 11 | when.minute << 5 | when.second / 2));
-    putle16(e.data() + 24, uint16_t((when.year - 1980) << 9 | when.month << 5 | when.day));
+    // A clock outside the years a DOS date holds stamps the nearest one it does.
+    DateTime t = when;
+    if (t.year < 1980) t = {1980, 1, 1, 0, 0, 0};
+    if (t.year > 2107) t = {2107, 12, 31, 23, 59, 58};
+    putle16(e.data() + 22, uint16_t(t.hour << 11 | t.minute << 5 | t.second / 2));
+    putle16(e.data() + 24, uint16_t((t.year - 1980) << 9 | t.month << 5 | t.day));
     writes.push_back({slots[i].first, e});
     // Taking the end mark's slot: the end moves to the next slot.
     if (slots[i].second == 0x00 && i + 1 < slots.size() && slots[i + 1].second != 0x00)

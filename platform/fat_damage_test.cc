@@ -210,6 +210,18 @@ TEST(FatDamage, LongNameRunsStayInvisible) {
   Outcome o = examine(m.bytes);
   EXPECT_EQ(o.seen.size(), before) << o.all();
   EXPECT_TRUE(o.warnings.empty()) << o.all();
+
+  // A run in the wrong order (part 1 before the last part 2) in front of BIG.BIN.
+  std::string run = lfn;
+  run[0] = 0x01;
+  run += lfn;
+  run[32] = 0x42;
+  m = pristine();
+  m.bytes.insert(m.bigentry, run);
+  m.bytes.erase(m.rootend + run.size(), run.size());  // the root keeps its size
+  o = examine(m.bytes);
+  EXPECT_EQ(o.seen, examine(pristine().bytes).seen) << o.all();
+  EXPECT_TRUE(o.warnings.empty()) << o.all();
 }
 
 TEST(FatDamage, DeletedAndEndEntriesAsDosSawThem) {

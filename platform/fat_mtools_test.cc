@@ -255,6 +255,40 @@ TEST(FatMtools, ListingsLabelsAndFreeSpaceAgree) {
   }
 }
 
+// FAT16 at its largest: 64K clusters of up to 64K bytes, more bytes than 32 bits
+// hold, still reported as they are, since each count fits function 36h's 16 bits.
+TEST(FatMtools, FreeSpaceOfLargeFat16) {
+  static const struct {
+    const char* make;
+    uint16_t spc;
+  } cases[] = {
+      {"mkfs.fat -F 16 -C d.img 2000000", 64},
+      {"mkfs.fat -F 16 -s 128 -C d.img 4000000", 128},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    TempDir t;
+    ASSERT_TRUE(t.sh(c.make));
+    ASSERT_TRUE(t.sh("head -c 300000 /dev/zero > f && mcopy -i d.img f ::/F.BIN"));
+    DiskFree f = drivea(t / "d.img")->diskfree(1);
+    EXPECT_EQ(f.sectorspercluster, c.spc);
+    EXPECT_EQ(f.bytespersector, 512);
+    // fsck.fat -n ends with "d.img: 1 files, USED/TOTAL clusters".
+    auto counts = words(t.out("fsck.fat -n d.img | tail -1"));
+    ASSERT_EQ(counts.size(), 5u);
+    size_t slash = counts[3].find('/');
+    unsigned long used = std::stoul(counts[3].substr(0, slash)),
+                  total = std::stoul(counts[3].substr(slash + 1));
+    EXPECT_EQ(f.totalclusters, total);
+    EXPECT_EQ(f.freeclusters, total - used);
+    std::string mdir = t.out("mdir -i d.img ::");
+    std::string number;
+    for (size_t i = mdir.rfind('\n', mdir.find(" bytes free")) + 1; mdir[i] != 'b'; ++i)
+      if (mdir[i] >= '0' && mdir[i] <= '9') number += mdir[i];
+    EXPECT_EQ(std::stoull(number), uint64_t(f.freeclusters) * f.sectorspercluster * 512);
+  }
+}
+
 TEST(FatMtools, WrittenLabelsSatisfyMlabelAndFsck) {
   static const struct {
     const char* make;

@@ -1,6 +1,8 @@
 // A disk image file or block device as a Disk: a FAT Volume over the file,
 // mounted again whenever the medium may have changed.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,13 @@ class FileSource : public Source {
   }
   uint64_t size() const override { return device_ ? 0 : size_; }
   Status beginwrite() override {
+    // Judged by the image's mode and the device's read-only flag, not by
+    // whether open succeeds: root could otherwise write an image marked read-only.
+    struct stat st;
+    int ro = 0;
+    if (::fstat(fd_, &st) == 0 &&
+        (device_ ? ::ioctl(fd_, BLKROGET, &ro) == 0 && ro : (st.st_mode & 0222) == 0))
+      return Status::fail("is read-only");
     if (wfd_ < 0) wfd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
     if (wfd_ < 0)
       return Status::fail(errno == EACCES || errno == EROFS || errno == EPERM

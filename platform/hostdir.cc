@@ -2,6 +2,7 @@
 // "." and ".." first in subdirectories, space from statvfs, and a label only
 // when the root holds the label file.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -125,8 +126,9 @@ class HostDirDisk : public Disk {
     if (path.empty()) {
       if (auto l = label()) out.push_back(*l);
     } else {
+      // MKDIR wrote both dot entries at once: ".." carries the directory's own date.
       out.push_back(entryfor(dots("."), up.back(), ""));
-      out.push_back(entryfor(dots(".."), up[up.size() - 2], ""));
+      out.push_back(entryfor(dots(".."), up.back(), ""));
     }
     for (const HostEntry& h : hostlist(dir, path.empty())) {
       if (S_ISDIR(h.st.st_mode) && std::any_of(up.begin(), up.end(), [&](const struct stat& a) {
@@ -144,16 +146,21 @@ class HostDirDisk : public Disk {
 
   std::optional<Entry> label() override {
     std::string path = root_ + "/" + kLabelFile;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
+    // Non-blocking, and only a plain file: a pipe of that name must not hang the drive.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    std::FILE* f = nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = ::fdopen(fd, "rb"))) {
+      ::close(fd);
+      return std::nullopt;
+    }
     std::string text;
     int c;
     while ((c = std::fgetc(f)) != EOF && c != '\n' && c != '\r' && text.size() < 11)
       text += char(c);
-    struct stat st;
-    bool ok = ::fstat(fileno(f), &st) == 0;
     std::fclose(f);
-    if (!ok || text.empty()) return std::nullopt;
+    if (text.empty()) return std::nullopt;
     text.resize(11, ' ');
     Name11 n;
     std::copy(text.begin(), text.end(), n.begin());
@@ -175,7 +182,14 @@ class HostDirDisk : public Disk {
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return Status::fail("is read-only");
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-              std::fputc('\n', f) != EOF && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+              std::fputc('\n', f) != EOF && std::fflush(f) == 0;
+    // A rename changes only the name: the label keeps the date it was made on.
+    struct stat made;
+    if (ok && old11 && ::stat(target.c_str(), &made) == 0) {
+      const struct timespec times[2] = {made.st_atim, made.st_mtim};
+      ok = ::futimens(fileno(f), times) == 0;
+    }
+    ok = ok && ::fsync(fileno(f)) == 0;
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
       std::remove(temp.c_str());
