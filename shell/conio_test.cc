@@ -140,3 +140,31 @@ TEST(Putln, WritesTheNewline) {
 
 }  // namespace
 }  // namespace shell
+
+namespace shell {
+namespace {
+
+TEST(Hitkey, WaitsWithoutEchoThenErasesTheLine) {
+  ScriptConsole con;
+  con.type("z");
+  hitkey(con);
+  EXPECT_EQ(con.out, "Hit any key for main menu...\r\e[K");
+  EXPECT_TRUE(con.drained());
+}
+
+TEST(What, RingsAndAsks) {
+  ScriptConsole con;
+  what(con);
+  EXPECT_EQ(con.out, "\n\aWhat?\n");
+}
+
+TEST(Getvolname, FillsOutToElevenCharacters) {
+  ScriptConsole con;
+  con.type("work\n");
+  auto name = getvolname(con);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->str(), "WORK       ");
+}
+
+}  // namespace
+}  // namespace shell
