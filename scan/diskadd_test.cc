@@ -225,6 +225,51 @@ TEST_F(Add, CommentsFollowTheSameFilesToTheNewReading) {
   EXPECT_EQ(cat.unsaved, 1);
 }
 
+TEST_F(Add, EveryMatchOfAnOldFileGetsItsNote) {
+  const uint16_t d1 = 0x2821, d2 = 0x2A21, t1 = 0x6000, t2 = 0x7000;
+  insert({disk("WORK", {memfile("X.TXT", "12345", d1, t1),
+                        memfile("OLD.ARC", arcmember("Y.DAT", "", 3, d1, t1) + kArcEnd),
+                        memfile("Z.TXT", "1234", d1)}),
+          disk("WORK",
+               {memfile("X.TXT", "changed", d2),
+                memfile("A.ARC", arcmember("X.TXT", "", 5, d1, t2) + arcmember("Z.TXT", "", 4, d1) +
+                                     kArcEnd),
+                memfile("B.ARC", arcmember("X.TXT", "", 5, d2, t1) + arcmember("Z.TXT", "", 5, d1) +
+                                     kArcEnd),
+                memfile("OTHER.ARC", arcmember("Y.DAT", "", 3, d1, t1) + kArcEnd),
+                memfile("Y.DAT", "123", d1, t2), memdir("SUB", {memfile("X.TXT", "12345", d1)})})});
+  run(" x");
+  ASSERT_EQ(filenames(), (V{"X.TXT", "OLD.ARC", "  Y.DAT", "Z.TXT"}));
+  cat.files[0]->comment = platform::CoreText::make("x");
+  cat.files[2]->category = platform::CoreText::make("y");
+  cat.files[3]->comment = platform::CoreText::make("z");
+  run(" yx");
+  static const struct {
+    const char* file;
+    const char* comment;
+    const char* category;
+  } want[] = {
+      {"X.TXT", "x", "-"},      // both plain: size and date do not count
+      {"A.ARC", "-", "-"},      //
+      {"  X.TXT", "x", "-"},    // into an archive, same size and date, other time
+      {"  Z.TXT", "z", "-"},    // one old file, two new matches: both served
+      {"B.ARC", "-", "-"},      //
+      {"  X.TXT", "-", "-"},    // same size, other date
+      {"  Z.TXT", "-", "-"},    // same date, other size
+      {"OTHER.ARC", "-", "-"},  //
+      {"  Y.DAT", "-", "-"},    // both members of archives of other names
+      {"Y.DAT", "-", "y"},      // out of an archive, same size and date
+      {"X.TXT", "-", "-"},      // another directory
+  };
+  auto text = [](const std::optional<platform::CoreText>& t) { return t ? t->str() : "-"; };
+  ASSERT_EQ(cat.nfiles, std::size(want));
+  for (uint16_t i = 0; i < cat.nfiles; i++) {
+    EXPECT_EQ(filenames()[i], want[i].file) << i;
+    EXPECT_EQ(text(cat.files[i]->comment), want[i].comment) << i << " " << want[i].file;
+    EXPECT_EQ(text(cat.files[i]->category), want[i].category) << i << " " << want[i].file;
+  }
+}
+
 TEST_F(Add, NoCoreForTheCommentCopiesKeepsBothVolumes) {
   std::string big(3000, 'c');
   insert({disk("WORK", {memfile("A.TXT", "")}), disk("WORK", {memfile("A.TXT", "")})});

@@ -131,6 +131,34 @@ TEST_F(Walk, NoCoreForThePathBuffers) {
   EXPECT_EQ(cat.nfiles, 0);
 }
 
+TEST_F(Walk, NoCoreForAFileRecordStopsThatLevelAndGivesEverythingBack) {
+  insert({disk("W", {memfile("F", ""), memdir("SUB", {})})});
+  const uint32_t before = platform::coreleft();
+  // Room for the two path buffers and the name list, not for a FileRecord.
+  auto eaten = platform::CoreBlock::make(platform::coreleft() - 2 * 258 - 66 - 20);
+  ASSERT_TRUE(eaten);
+  tavofl(dos, "A:\\");
+  EXPECT_EQ(con.out, std::string(BEL) + "Out of memory in FILEDIRX\n" + BEL +
+                         "Out of memory in routine tavofl\n");
+  EXPECT_EQ(cat.nfiles, 0);
+  EXPECT_EQ(cat.nsubdirs, 1);
+  eaten.reset();
+  EXPECT_EQ(platform::coreleft(), before);
+}
+
+TEST_F(Walk, LevelsAboveGoOnWhenASubdirectoryRunsOut) {
+  insert({disk("W", {memdir("A", {memfile("FA", "")}), memdir("B", {memfile("FB", "")})})});
+  // The root's buffers, its subdirectory list and two names; then too little
+  // for a subdirectory's buffers.
+  auto eaten = platform::CoreBlock::make(platform::coreleft() - 2 * 258 - 66 - 2 * 6 - 100);
+  ASSERT_TRUE(eaten);
+  tavofl(dos, "A:\\");
+  std::string nocore = std::string(BEL) + "Out of memory in routine tavofl\n";
+  EXPECT_EQ(con.out, "No files found in A:\\*.*\n" + nocore + nocore);
+  EXPECT_EQ(subdirs(), (V{"Root", "\\A", "\\B"}));
+  EXPECT_EQ(cat.nfiles, 0);
+}
+
 TEST_F(Walk, NamesNoDosDiskCouldHoldAreSkipped) {
   insert({disk("W", {
                         memfile("BAD\x01.TXT", ""),

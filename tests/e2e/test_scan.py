@@ -151,15 +151,32 @@ class Changer(Scan):
         self.quit(s)
 
     def test_the_sample_disks(self):
-        s = self.session(os.path.join(ROOT, "samples", "*.img"))
+        # As tools/try runs them: copies of the images, the bundled configuration.
+        for name in os.listdir(os.path.join(ROOT, "samples")):
+            if name.endswith(".img"):
+                shutil.copy(os.path.join(ROOT, "samples", name), self.path(name))
+        with open(os.path.join(ROOT, "samples", "DORNAVIK.CNF"), "rb") as f:
+            config = f.read()
+        s = self.start(env={"TAVO_A": self.path("*.img")}, config=config)
+        s.expect(PROMPT)
         self.assertEqual(self.adding(s), 0)
         s.expect("UTILITIES  \n" + HIT)
         s.send(" ")
         s.expect("\nVolume name: GAMES      \n" + HIT)
         s.send(" ")
         s.expect("\n" + NOLABEL)
-        s.send("\r")
+        s.send("e")
+        s.expect("e\nEnter name for this disk: ")
+        s.send("letters\r")
+        s.expect("LETTERS\nVolume name: LETTERS    \nNo subdirectories in A:\\*.*\n"
+                 "Name used but not written to disk\n" + HIT)
+        s.send("x")
         s.expect(PROMPT)
+        stats = self.statistics(s)
+        self.assertIn("        15  files", stats)  # the three members of TOOLS.ARC included
+        self.assertIn("         6  subdirectories", stats)
+        self.assertIn("         3  disks", stats)
+        self.quit(s)
 
 
 class Labels(Scan):
