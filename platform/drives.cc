@@ -191,8 +191,10 @@ class HostDrives : public Drives {
       if (s->current >= s->paths.size()) {
         if (s->spec.empty())
           problem = std::string("TAVO_") + char('A' + drive - 1) + " is empty";
+        else if (s->paths.empty())
+          problem = "nothing matches " + s->spec;
         else
-          problem = (s->paths.empty() ? "nothing matches " : "no disk is left of ") + s->spec;
+          problem = "every disk of " + s->spec + " has been read";
       } else {
         const std::string& path = s->paths[s->current];
         if (!s->disk) {

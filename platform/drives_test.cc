@@ -116,7 +116,7 @@ TEST(Drives, ChangerPutsInTheNextDiskAtEachAdd) {
   c.asked.clear();
   EXPECT_EQ(c.d->diskfreetoadd(1).sectorspercluster, 0xFFFF);  // after the last disk: empty
   ASSERT_EQ(c.asked.size(), 1u);
-  EXPECT_EQ(c.asked[0], "Drive A: no disk is left of " + c.t.path + "/disk*.img");
+  EXPECT_EQ(c.asked[0], "Drive A: every disk of " + c.t.path + "/disk*.img has been read");
   EXPECT_EQ(c.label(), "none");
 }
 
