@@ -87,6 +87,28 @@ TEST_F(HostFilesTest, NewFilesGetTheNameAsTyped) {
   EXPECT_FALSE(files->create(p("NODIR\\LIST.TXT")));
 }
 
+TEST_F(HostFilesTest, CreateNewNeverTouchesAFileThatIsThere) {
+  // A readable file in another case, one nobody may read, a dangling link and
+  // a folder: each keeps what it was.
+  ASSERT_TRUE(
+      t.sh("echo locked > Data/locked.dir && chmod 000 Data/locked.dir && "
+           "ln -s nowhere Data/LINK.DIR && mkdir Data/folder.dir"));
+  static const char* taken[] = {"DATA\\SUB\\DORNAVIK.DIR", "DATA\\LOCKED.DIR", "DATA\\LINK.DIR",
+                                "DATA\\FOLDER.DIR"};
+  for (const char* name : taken) EXPECT_FALSE(files->createnew(p(name))) << name;
+  EXPECT_EQ(readall(p("Data/Sub/dornavik.dir")), "old\n");
+  EXPECT_FALSE(std::filesystem::exists(p("Data/nowhere")));
+  ASSERT_TRUE(t.sh("chmod 644 Data/locked.dir"));
+  EXPECT_EQ(readall(p("Data/locked.dir")), "locked\n");
+
+  auto out = files->createnew(p("DATA\\MERGED.DIR"));
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->write("m") && out->close());
+  EXPECT_EQ(readall(p("Data/MERGED.DIR")), "m");
+  EXPECT_FALSE(files->createnew(p("data\\merged.dir")));
+  EXPECT_FALSE(files->createnew("A:\\NEW.DIR"));  // an image is read only
+}
+
 TEST_F(HostFilesTest, RenameAndRemoveFindTheFileInAnyCase) {
   EXPECT_TRUE(files->rename(p("DATA\\SUB\\DORNAVIK.DIR"), p("DATA\\SUB\\DORNAVIK.BAK")));
   EXPECT_TRUE(std::filesystem::exists(p("Data/Sub/DORNAVIK.BAK")));
