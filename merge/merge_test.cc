@@ -262,5 +262,31 @@ TEST_F(MergeDeathTest, FatalStops) {
   }
 }
 
+// The work areas come first, the volume name list once both counts are known:
+// either one missing stops the run before the output is asked for.
+TEST_F(MergeDeathTest, OutOfMemory) {
+  mem.files["ONE.DIR"] = first().b;
+  mem.files["MANY.DIR"] = DbBytes().header(200, 1, 0).b;
+  static const struct {
+    uint32_t budget;
+    const char* keys;
+    const char* before;  // the last line printed before the stop
+  } cases[] = {{600, "", "8/3/86\n"},
+               {1500, "ONE.DIR\nMANY.DIR\n", "200 disks, 1 subdirectories, 0 files\n"}};
+  EchoConsole echo;
+  platform::Dos edos{echo, mem, drives};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.budget);
+    EXPECT_EXIT(
+        {
+          platform::core().reset(c.budget);
+          echo.type(c.keys);
+          run(edos);
+        },
+        testing::ExitedWithCode(255),
+        endswith(std::string(c.before) + "\nABORT:- Out of memory!\n"));
+  }
+}
+
 }  // namespace
 }  // namespace merge
