@@ -47,6 +47,7 @@ class Files {
   /// there under the name, readable or not, is never touched (nullptr).
   virtual std::unique_ptr<OutStream> createnew(std::string_view typed) = 0;
   /// Starts a replacement: the target changes only when close() succeeds.
+  /// nullptr also when the name holds something that cannot be read.
   virtual std::unique_ptr<OutStream> replace(std::string_view typed) = 0;
   /// True when the file exists and can be opened for reading.
   virtual bool exists(std::string_view typed) = 0;

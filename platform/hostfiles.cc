@@ -111,6 +111,11 @@ class HostFiles : public Files {
     Where w = resolve(typed);
     if (w.kind != Where::kHost) return nullptr;
     const std::string& target = w.path;
+    // DOS could not create a file over one it could not read, and a rename
+    // would drop such a file unseen: a name that holds something that cannot
+    // be read (no read permission, a folder, a dangling link) is refused.
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && !openhostfile(target)) return nullptr;
     std::string dir = ".";
     std::string base = target;
     if (auto slash = target.rfind('/'); slash != std::string::npos) {

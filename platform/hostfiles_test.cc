@@ -79,6 +79,21 @@ TEST_F(HostFilesTest, ReplaceKeepsTheExistingFileItsName) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p("Data/Sub")), {}), 1);
 }
 
+TEST_F(HostFilesTest, ReplaceRefusesWhatItCannotRead) {
+  ASSERT_TRUE(
+      t.sh("ln -s nowhere Data/LINK.DIR && mkdir Data/FOLDER.DIR && "
+           "echo secret > Data/LOCKED.DIR && chmod 200 Data/LOCKED.DIR"));
+  EXPECT_FALSE(files->replace(p("DATA\\LINK.DIR")));
+  EXPECT_FALSE(files->replace(p("DATA\\FOLDER.DIR")));
+  if (::geteuid() != 0) {  // root reads every file
+    EXPECT_FALSE(files->replace(p("DATA\\LOCKED.DIR")));
+  }
+  ASSERT_TRUE(t.sh("chmod 644 Data/LOCKED.DIR"));
+  EXPECT_EQ(readall(p("Data/LOCKED.DIR")), "secret\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(p("Data/LINK.DIR")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p("Data")), {}), 4);  // no temp left
+}
+
 TEST_F(HostFilesTest, NewFilesGetTheNameAsTyped) {
   auto out = files->create(p("DATA\\LIST.TXT"));
   ASSERT_TRUE(out);
