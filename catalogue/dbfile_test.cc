@@ -339,6 +339,33 @@ TEST_F(DbTest, CountsThatLie) {
   }
 }
 
+// FFFFh is what the old reader got at the end of the file, so a count or a
+// subdirectory's volume index of FFFFh is a read error before any maximum is
+// looked at.
+TEST_F(DbTest, WordFFFFIsTheEndOfTheFile) {
+  static const struct {
+    uint16_t v, s, f, subvol;
+    const char* marks;
+  } cases[] = {
+      {0xFFFF, 1, 0, 0, "-1, -1, -1"},
+      {0, 0xFFFF, 0, 0, "-1, -1, -1"},
+      {0, 1, 0xFFFF, 0, "-1, -1, -1"},
+      {1, 1, 0, 0xFFFF, "0, -1, -1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.v << " " << c.s << " " << c.f << " " << c.subvol);
+    resetcat(100, 10, 20);
+    DbBytes db;
+    db.header(c.v, c.s, c.f);
+    if (c.v == 1) db.volume("V");
+    db.subdir(c.subvol, "Root");
+    mem.files["DORNAVIK.DIR"] = db.b;
+    EXPECT_EQ(load(), kStart + kBel + "\nError reading database, nv, ns, nf = " + c.marks + ".\n");
+    EXPECT_EQ(cat.nsubdirs, 1);
+    EXPECT_TRUE(validcat());
+  }
+}
+
 TEST_F(DbTest, LongLines) {
   static const struct {
     int len;

@@ -197,12 +197,13 @@ TEST_F(SaveTest, RescueFallsBackToTheCurrentDirectory) {
   dbname = "A:\\MINE.DIR";
   faulty.failwrite = 1;  // the first place fails, the next one too
   EXPECT_FALSE(rescue(fdos));
+  EXPECT_TRUE(mem.files.empty());  // no half-written rescue file is left
   faulty.failwrite = 0;
   struct OnlyHere : platform::FaultyFiles {
     using FaultyFiles::FaultyFiles;
-    std::unique_ptr<platform::OutStream> replace(std::string_view typed) override {
+    std::unique_ptr<platform::OutStream> createnew(std::string_view typed) override {
       if (typed.substr(0, 2) == "A:") return nullptr;
-      return FaultyFiles::replace(typed);
+      return FaultyFiles::createnew(typed);
     }
   } here(mem);
   platform::Dos hdos{con, here, drives};

@@ -36,19 +36,49 @@ long BufIn::get16() {
   return lo | hi << 8;
 }
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+// Where the first byte of p[0, n) whose low seven bits are a newline lies, or
+// n: the masked byte decides, so 8Ah ends a line too. Eight bytes at a time.
+size_t findnewline(const unsigned char* p, size_t n) {
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    uint64_t x = (w & 0x7F * kOnes) ^ 0x0A * kOnes;  // a zero byte where a newline is
+    if ((x - kOnes) & ~x & 0x80 * kOnes) break;
+  }
+  while (k < n && (p[k] & 0x7F) != '\n') k++;
+  return k;
+}
+
+// Copies n bytes with the top bit of each cleared.
+void copy7(char* d, const unsigned char* p, size_t n) {
+  size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + j, 8);
+    w &= 0x7F * kOnes;
+    std::memcpy(d + j, &w, 8);
+  }
+  for (; j < n; j++) d[j] = char(p[j] & 0x7F);
+}
+
+}  // namespace
+
 bool BufIn::getln(std::string& line, int n) {
   line.clear();
   for (int i = 0; i < n;) {
     if (pos_ == len_ && !fill()) return false;
     const unsigned char* p = buf_.get() + pos_;
     size_t avail = std::min(len_ - pos_, size_t(n - i));
-    // The masked byte decides, so 8Ah ends a line too.
-    size_t k = 0;
-    while (k < avail && (p[k] & 0x7F) != '\n') k++;
+    size_t k = findnewline(p, avail);
     size_t keep = std::min(k, size_t(std::max(0, n - 1 - i)));  // the n-th byte is lost
     size_t from = line.size();
-    line.append(reinterpret_cast<const char*>(p), keep);
-    for (size_t j = from; j < line.size(); j++) line[j] = char(line[j] & 0x7F);
+    line.resize(from + keep);
+    copy7(line.data() + from, p, keep);
     if (k < avail) {
       pos_ += k + 1;
       return true;

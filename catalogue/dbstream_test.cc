@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/memfiles.h"
 #include "shell/conio.h"
 
@@ -42,6 +44,37 @@ TEST(BufIn, GetlnReadsAsTheConsoleRoutine) {
         bool b = in.getln(got, c.n);
         EXPECT_EQ(a, b);
         EXPECT_EQ(want, got);
+      }
+    }
+  }
+}
+
+// The line reader scans eight bytes at a time: lines of every length around
+// that width, newlines (0Ah and 8Ah) at every place in a word and high bytes
+// must read exactly as the byte-at-a-time console routine reads them.
+TEST(BufIn, GetlnMatchesTheConsoleRoutineOnRandomLines) {
+  std::mt19937 rng(7);
+  const unsigned char alphabet[] = {'a', 'Z', '\n', 0x8A, 0xFF, 0x80, 0x0D, 0x7F, 0x0A | 0x80, 0};
+  for (int round = 0; round < 200; round++) {
+    std::string bytes;
+    size_t len = rng() % 400;
+    for (size_t i = 0; i < len; i++)
+      bytes += char(rng() % 4 ? 'a' + rng() % 26 : alphabet[rng() % sizeof alphabet]);
+    for (int n : {1, 2, 8, 9, 16, 17, 255}) {
+      for (size_t bufsize : {size_t(1), size_t(5), size_t(8), size_t(13), size_t(1) << 16}) {
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << " n=" << n << " buffer " << bufsize);
+        auto plain = platform::readstring(bytes);
+        auto buffered = platform::readstring(bytes);
+        BufIn in(*buffered, bufsize);
+        for (;;) {
+          std::string want, got;
+          bool a = shell::getln(want, n, *plain);
+          bool b = in.getln(got, n);
+          ASSERT_EQ(a, b);
+          ASSERT_EQ(want, got);
+          if (!a) break;
+        }
       }
     }
   }

@@ -20,10 +20,16 @@ std::optional<std::string> writebeside(platform::Files& files, const std::string
       std::snprintf(ext, sizeof ext, ".R%02d", n);
     std::string name = complete(ext, base);
     if (samename(name, base) || files.exists(name)) continue;
-    auto out = files.replace(name);
-    if (!out) return std::nullopt;
+    // Created only where no file is, so a file that is there but cannot be
+    // read is passed over too; a failed write takes its own file away again.
+    auto out = files.createnew(name);
+    if (!out) continue;
     BufOut buf(*out);
-    if (!writecat(buf) || !buf.flush() || !out->close()) return std::nullopt;
+    if (!writecat(buf) || !buf.flush() || !out->close()) {
+      out.reset();
+      files.remove(name);
+      return std::nullopt;
+    }
     return name;
   }
   return std::nullopt;

@@ -214,7 +214,9 @@ int run(platform::Dos& dos) {
 
   std::string outname = askname(con, "Enter name for merged database: ");
   if (dos.files.exists(outname)) platform::fatalstop("File already exists");
-  auto output = dos.files.create(outname);
+  // Created only when no file has the name, so one that exists but cannot be
+  // read, or one that appeared since the check, is never overwritten either.
+  auto output = dos.files.createnew(outname);
   if (!output) platform::fatalstop("Can't open output file");
 
   BufOut out(*output);

@@ -168,6 +168,27 @@ TEST_F(MergeTest, TruncatedInputs) {
   }
 }
 
+TEST_F(MergeTest, CountFFFFIsAReadError) {
+  for (int which = 0; which < 3; which++) {
+    SCOPED_TRACE(which);
+    DbBytes db;
+    db.header(which == 0 ? 0xFFFF : 0, which == 1 ? 0xFFFF : 1, which == 2 ? 0xFFFF : 0);
+    db.subdir(0, "Root");
+    mem.files.clear();
+    mem.files["ONE.DIR"] = first().b;
+    mem.files["TWO.DIR"] = db.b;
+    EXPECT_EQ(runmerge(), 1);
+    std::string out = con.take();
+    // No counts line for a header that did not read whole; nothing written.
+    const std::string tail =
+        "Enter name of second input database: \x1b[KTWO.DIR\nError reading input file\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_FALSE(mem.files.count("OUT.DIR"));
+    con = platform::ScriptConsole();  // the output name was never asked for
+  }
+}
+
 TEST_F(MergeTest, RootOnlyDatabases) {
   DbBytes db;
   db.header(0, 1, 0).subdir(0, "Root");
@@ -259,6 +280,32 @@ TEST_F(MergeDeathTest, FatalStops) {
           run(edos);
         },
         testing::ExitedWithCode(255), endswith(want));
+  }
+}
+
+// The work areas come first, the volume name list once both counts are known:
+// either one missing stops the run before the output is asked for.
+TEST_F(MergeDeathTest, OutOfMemory) {
+  mem.files["ONE.DIR"] = first().b;
+  mem.files["MANY.DIR"] = DbBytes().header(200, 1, 0).b;
+  static const struct {
+    uint32_t budget;
+    const char* keys;
+    const char* before;  // the last line printed before the stop
+  } cases[] = {{600, "", "8/3/86\n"},
+               {1500, "ONE.DIR\nMANY.DIR\n", "200 disks, 1 subdirectories, 0 files\n"}};
+  EchoConsole echo;
+  platform::Dos edos{echo, mem, drives};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.budget);
+    EXPECT_EXIT(
+        {
+          platform::core().reset(c.budget);
+          echo.type(c.keys);
+          run(edos);
+        },
+        testing::ExitedWithCode(255),
+        endswith(std::string(c.before) + "\nABORT:- Out of memory!\n"));
   }
 }
 

@@ -23,11 +23,15 @@ int sizeclass(uint32_t size) {
 }  // namespace
 
 void Core::Holes::add(uint32_t addr, uint32_t size) {
-  classes[sizeclass(size)][addr] = size;
+  int c = sizeclass(size);
+  classes[c][addr] = size;
+  nonempty |= 1u << c;
 }
 
 void Core::Holes::remove(uint32_t addr, uint32_t size) {
-  classes[sizeclass(size)].erase(addr);
+  int c = sizeclass(size);
+  classes[c].erase(addr);
+  if (classes[c].empty()) nonempty &= ~(1u << c);
 }
 
 uint32_t Core::Holes::firstfit(uint32_t need) const {
@@ -38,14 +42,18 @@ uint32_t Core::Holes::firstfit(uint32_t need) const {
       best = addr;
       break;
     }
-  for (int k = c + 1; k < 32; k++)
-    if (!classes[k].empty() && (best == 0 || classes[k].begin()->first < best))
-      best = classes[k].begin()->first;
+  // Only the classes that hold a hole are looked at: a heap that grows
+  // without holes, as a load does, pays nothing here.
+  for (uint32_t m = c == 31 ? 0 : nonempty >> (c + 1) << (c + 1); m; m &= m - 1) {
+    int k = __builtin_ctz(m);
+    if (best == 0 || classes[k].begin()->first < best) best = classes[k].begin()->first;
+  }
   return best;
 }
 
 void Core::Holes::clear() {
   for (auto& m : classes) m.clear();
+  nonempty = 0;
 }
 
 uint32_t Core::take(uint32_t n) {

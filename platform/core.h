@@ -42,6 +42,7 @@ class Core {
   // address, so that the first fit needs one look per class, not a walk.
   struct Holes {
     std::array<std::map<uint32_t, uint32_t>, 32> classes;
+    uint32_t nonempty = 0;  ///< bit k set: classes[k] holds a hole
     void add(uint32_t addr, uint32_t size);
     void remove(uint32_t addr, uint32_t size);
     /// The lowest address of a hole of at least need bytes, or 0.

@@ -52,6 +52,11 @@ std::unique_ptr<OutStream> FaultyFiles::create(std::string_view typed) {
   return wrap(inner_.create(typed), false);
 }
 
+std::unique_ptr<OutStream> FaultyFiles::createnew(std::string_view typed) {
+  if (failcreate) return nullptr;
+  return wrap(inner_.createnew(typed), false);
+}
+
 std::unique_ptr<OutStream> FaultyFiles::replace(std::string_view typed) {
   if (failcreate) return nullptr;
   return wrap(inner_.replace(typed), true);

@@ -43,7 +43,11 @@ class Files {
   virtual std::unique_ptr<InStream> openread(std::string_view typed) = 0;
   /// Creates (or empties) a file written in place: listings, the merge output.
   virtual std::unique_ptr<OutStream> create(std::string_view typed) = 0;
+  /// Creates a file written in place that must not exist yet: a file already
+  /// there under the name, readable or not, is never touched (nullptr).
+  virtual std::unique_ptr<OutStream> createnew(std::string_view typed) = 0;
   /// Starts a replacement: the target changes only when close() succeeds.
+  /// nullptr also when the name holds something that cannot be read.
   virtual std::unique_ptr<OutStream> replace(std::string_view typed) = 0;
   /// True when the file exists and can be opened for reading.
   virtual bool exists(std::string_view typed) = 0;

@@ -100,16 +100,22 @@ class HostFiles : public Files {
     return openhostfile(w.path);
   }
   std::unique_ptr<OutStream> create(std::string_view typed) override {
-    Where w = resolve(typed);
-    if (w.kind != Where::kHost) return nullptr;
-    int fd = ::open(w.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    return std::make_unique<HostOut>(fd, w.path, "");
+    return openout(typed, O_TRUNC);
+  }
+  // O_EXCL also refuses a dangling symbolic link, so nothing is written
+  // through one either.
+  std::unique_ptr<OutStream> createnew(std::string_view typed) override {
+    return openout(typed, O_EXCL);
   }
   std::unique_ptr<OutStream> replace(std::string_view typed) override {
     Where w = resolve(typed);
     if (w.kind != Where::kHost) return nullptr;
     const std::string& target = w.path;
+    // DOS could not create a file over one it could not read, and a rename
+    // would drop such a file unseen: a name that holds something that cannot
+    // be read (no read permission, a folder, a dangling link) is refused.
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && !openhostfile(target)) return nullptr;
     std::string dir = ".";
     std::string base = target;
     if (auto slash = target.rfind('/'); slash != std::string::npos) {
@@ -137,6 +143,14 @@ class HostFiles : public Files {
   }
 
  private:
+  std::unique_ptr<OutStream> openout(std::string_view typed, int how) {
+    Where w = resolve(typed);
+    if (w.kind != Where::kHost) return nullptr;
+    int fd = ::open(w.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666);
+    if (fd < 0) return nullptr;
+    return std::make_unique<HostOut>(fd, w.path, "");
+  }
+
   Where resolve(std::string_view typed) {
     Where w;
     std::string base = ".";

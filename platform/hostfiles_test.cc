@@ -79,12 +79,49 @@ TEST_F(HostFilesTest, ReplaceKeepsTheExistingFileItsName) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p("Data/Sub")), {}), 1);
 }
 
+TEST_F(HostFilesTest, ReplaceRefusesWhatItCannotRead) {
+  ASSERT_TRUE(
+      t.sh("ln -s nowhere Data/LINK.DIR && mkdir Data/FOLDER.DIR && "
+           "echo secret > Data/LOCKED.DIR && chmod 200 Data/LOCKED.DIR"));
+  EXPECT_FALSE(files->replace(p("DATA\\LINK.DIR")));
+  EXPECT_FALSE(files->replace(p("DATA\\FOLDER.DIR")));
+  if (::geteuid() != 0) {  // root reads every file
+    EXPECT_FALSE(files->replace(p("DATA\\LOCKED.DIR")));
+  }
+  ASSERT_TRUE(t.sh("chmod 644 Data/LOCKED.DIR"));
+  EXPECT_EQ(readall(p("Data/LOCKED.DIR")), "secret\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(p("Data/LINK.DIR")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p("Data")), {}), 4);  // no temp left
+}
+
 TEST_F(HostFilesTest, NewFilesGetTheNameAsTyped) {
   auto out = files->create(p("DATA\\LIST.TXT"));
   ASSERT_TRUE(out);
   ASSERT_TRUE(out->close());
   EXPECT_TRUE(std::filesystem::exists(p("Data/LIST.TXT")));
   EXPECT_FALSE(files->create(p("NODIR\\LIST.TXT")));
+}
+
+TEST_F(HostFilesTest, CreateNewNeverTouchesAFileThatIsThere) {
+  // A readable file in another case, one nobody may read, a dangling link and
+  // a folder: each keeps what it was.
+  ASSERT_TRUE(
+      t.sh("echo locked > Data/locked.dir && chmod 000 Data/locked.dir && "
+           "ln -s nowhere Data/LINK.DIR && mkdir Data/folder.dir"));
+  static const char* taken[] = {"DATA\\SUB\\DORNAVIK.DIR", "DATA\\LOCKED.DIR", "DATA\\LINK.DIR",
+                                "DATA\\FOLDER.DIR"};
+  for (const char* name : taken) EXPECT_FALSE(files->createnew(p(name))) << name;
+  EXPECT_EQ(readall(p("Data/Sub/dornavik.dir")), "old\n");
+  EXPECT_FALSE(std::filesystem::exists(p("Data/nowhere")));
+  ASSERT_TRUE(t.sh("chmod 644 Data/locked.dir"));
+  EXPECT_EQ(readall(p("Data/locked.dir")), "locked\n");
+
+  auto out = files->createnew(p("DATA\\MERGED.DIR"));
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->write("m") && out->close());
+  EXPECT_EQ(readall(p("Data/MERGED.DIR")), "m");
+  EXPECT_FALSE(files->createnew(p("data\\merged.dir")));
+  EXPECT_FALSE(files->createnew("A:\\NEW.DIR"));  // an image is read only
 }
 
 TEST_F(HostFilesTest, RenameAndRemoveFindTheFileInAnyCase) {

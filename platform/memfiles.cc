@@ -76,6 +76,11 @@ std::unique_ptr<OutStream> MemFiles::create(std::string_view typed) {
   return std::make_unique<MemOut>(files[key(typed)], true);
 }
 
+std::unique_ptr<OutStream> MemFiles::createnew(std::string_view typed) {
+  if (files.count(key(typed))) return nullptr;
+  return create(typed);
+}
+
 std::unique_ptr<OutStream> MemFiles::replace(std::string_view typed) {
   // The entry appears only when the replacement is closed.
   struct Replace : OutStream {

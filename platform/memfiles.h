@@ -17,6 +17,7 @@ class MemFiles : public Files {
 
   std::unique_ptr<InStream> openread(std::string_view typed) override;
   std::unique_ptr<OutStream> create(std::string_view typed) override;
+  std::unique_ptr<OutStream> createnew(std::string_view typed) override;
   std::unique_ptr<OutStream> replace(std::string_view typed) override;
   bool exists(std::string_view typed) override;
   bool remove(std::string_view typed) override;

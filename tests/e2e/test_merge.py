@@ -114,6 +114,9 @@ class Merge(Case):
         self.write("ONE.DIR", first())
         self.write("JUNK.DIR", b"DORNAVIC\n3.0\n")
         self.write("OLD.DIR", db.database([], [db.subdir(0, "Root")], [], version=b"1.10"))
+        # Names that hold something no input can be read from: never written over or through.
+        os.symlink("ELSEWHERE.DIR", self.path("LINK.DIR"))
+        os.mkdir(self.path("FOLDER.DIR"))
         cases = [
             ([""], "Need a file name!"),
             (["NONE.DIR"], "Can't open file"),
@@ -122,6 +125,8 @@ class Merge(Case):
             (["ONE.DIR", "ONE.DIR", ""], "Need a file name!"),
             (["ONE.DIR", "ONE.DIR", "ONE.DIR"], "File already exists"),
             (["ONE.DIR", "ONE.DIR", "NODIR/OUT.DIR"], "Can't open output file"),
+            (["ONE.DIR", "ONE.DIR", "LINK.DIR"], "Can't open output file"),
+            (["ONE.DIR", "ONE.DIR", "FOLDER.DIR"], "Can't open output file"),
         ]
         for names, message in cases:
             with self.subTest(names=names):
@@ -130,6 +135,8 @@ class Merge(Case):
                     self.typed(s, prompt, name)
                 self.finish(s, 255, "\nABORT:- %s\n" % message)
         self.assertEqual(self.read("ONE.DIR"), first())
+        self.assertFalse(os.path.lexists(self.path("ELSEWHERE.DIR")))
+        self.assertEqual(os.listdir(self.path("FOLDER.DIR")), [])
 
     def test_release_1_input_is_refused(self):
         self.write("OLD.DIR", db.database([], [db.subdir(0, "Root")], [], version=b"1"))
