@@ -156,7 +156,7 @@ class RealArc : public Arc {
   void SetUp() override {
     Arc::SetUp();
     if (std::system("command -v arc >/dev/null && command -v nomarch >/dev/null") != 0)
-      GTEST_SKIP() << "arc or nomarch is not installed";
+      FAIL() << "arc or nomarch is not installed (tools/test installs them)";
     // ctest runs each test in its own process, maybe at the same time.
     std::random_device unique;
     do {

@@ -321,7 +321,7 @@ class RealImages : public Property {
   void SetUp() override {
     Property::SetUp();
     if (std::system("command -v mformat >/dev/null && command -v mattrib >/dev/null") != 0)
-      GTEST_SKIP() << "mtools is not installed";
+      FAIL() << "mtools is not installed (tools/test installs it)";
     std::random_device unique;
     do {
       dir = std::filesystem::temp_directory_path() /

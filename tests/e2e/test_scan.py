@@ -26,30 +26,11 @@ def run(*args, cwd=None):
     return subprocess.run(args, cwd=cwd, env=env, check=True, capture_output=True).stdout
 
 
-_drives = None
-
-
-def drives_built(case, img):
-    """True when TAVO_A reaches a real image in this build (probed once)."""
-    global _drives
-    if _drives is None:
-        env = dict(case.env, TAVO_A=img, TAVOCNF="PROBE.CNF")
-        case.write("PROBE.CNF", configbytes())
-        p = subprocess.run([DORNAVIK], input=b"A x", cwd=case.dir, env=env, capture_output=True,
-                           timeout=20)
-        _drives = b"Invalid indexing drive mode letter" not in p.stdout
-    return _drives
-
-
 class Scan(Case):
     def setUp(self):
         super().setUp()
         for t in TOOLS:
-            if not shutil.which(t):
-                self.skipTest(t + " is not installed")
-        os.mkdir(self.path("probe"))
-        if not drives_built(self, self.image("probe/probe.img", "PROBE")):
-            self.skipTest("the drives of TAVO_A are not built in yet")
+            self.assertTrue(shutil.which(t), t + " is not installed (tools/test installs it)")
 
     def image(self, name, label=None, size=160, files=(), dirs=()):
         """A floppy image; files are (dos path, bytes, date) in that order."""
@@ -89,14 +70,13 @@ class Scan(Case):
         return s
 
     def adding(self, s):
-        """Presses A and the first SPACE; skips when drives are not built yet."""
+        """Presses A and the first SPACE."""
         s.send("A")
         s.expect("A\n" + HIT)
         s.send(" ")
         i = s.child.expect_exact([b"\r\nVolume name: ", b"Invalid indexing drive mode letter",
                                   b"No volume name found"])
-        if i == 1:
-            self.skipTest("the drives of TAVO_A are not built in yet")
+        self.assertNotEqual(i, 1, "drive A could not be read")
         s.seen += s.child.before + s.child.after
         s.stream.feed(s.child.before + s.child.after)
         return i
@@ -143,8 +123,6 @@ class Changer(Scan):
         s.expect("\n" + BEL + "Invalid indexing drive mode letter A:\n\n")
         s.expect(PROMPT)
         stats = self.statistics(s)
-        if "(1000 max)" not in stats:
-            self.skipTest("the configuration file is not read yet")
         self.assertIn("         6  files          (1000 max)\n", stats)
         self.assertIn("         3  subdirectories", stats)
         self.assertIn("         3  disks", stats)
@@ -203,10 +181,7 @@ class Labels(Scan):
         s.send("L")
         s.expect("L\n\nVolume name: OLD        \nEnter desired volume name: ")
         s.send("new\r")
-        i = s.child.expect_exact([b"Volume label changed", b"Unable to change volume name"])
-        if i == 1:
-            self.skipTest("the drives of TAVO_A are not built in yet")
-        s.expect("\n")
+        s.expect("NEW\nVolume label changed\n")
         s.expect(PROMPT)
         self.quit(s)
         self.assertEqual(run("mlabel", "-s", "-i", img, "::").decode(),
