@@ -150,7 +150,7 @@ def find_libfaketime():
               "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1"):
         if os.path.exists(p):
             return p
-    raise unittest.SkipTest("libfaketime not installed")
+    raise AssertionError("libfaketime is not installed (tools/test installs it)")
 
 
 def main():
