@@ -56,59 +56,92 @@ void Core::Holes::clear() {
   nonempty = 0;
 }
 
+Core::Block* Core::at(uint32_t addr) {
+  if (addr & 1) return nullptr;
+  uint32_t i = addr >> 1, p = i >> kPageBits;
+  if (p >= pages_.size() || !pages_[p]) return nullptr;
+  Block* b = &pages_[p][i & ((1u << kPageBits) - 1)];
+  return b->size ? b : nullptr;
+}
+
+Core::Block& Core::slot(uint32_t addr) {
+  uint32_t i = addr >> 1, p = i >> kPageBits;
+  if (p >= pages_.size()) pages_.resize(p + 1);
+  if (!pages_[p]) pages_[p] = std::make_unique<Block[]>(size_t(1) << kPageBits);
+  return pages_[p][i & ((1u << kPageBits) - 1)];
+}
+
 uint32_t Core::take(uint32_t n) {
   uint32_t need = blocksize(n);
   if (uint32_t addr = holes_.firstfit(need)) {  // first fit among the holes
-    Block& b = blocks_[addr];
+    Block& b = *at(addr);
     uint32_t size = b.size;
     holes_.remove(addr, size);
-    if (size - need >= 4) {
-      blocks_[addr + need] = Block{size - need, false};
-      holes_.add(addr + need, size - need);
-      b.size = need;
-    }
     b.used = true;
+    if (size - need >= 4) {
+      uint32_t rest = addr + need;
+      b.size = need;
+      slot(rest) = Block{size - need, addr, false};
+      holes_.add(rest, size - need);
+      if (rest + (size - need) != top_) at(rest + (size - need))->prev = rest;
+      if (last_ == addr) last_ = rest;
+    }
     return addr;
   }
   if (need > left()) return 0;
   uint32_t addr = top_;
-  blocks_.emplace_hint(blocks_.end(), addr, Block{need, true});
+  slot(addr) = Block{need, last_, true};
+  last_ = addr;
   top_ += need;
   return addr;
 }
 
 void Core::give(uint32_t addr) {
-  if (addr == 0) return;
-  auto it = blocks_.find(addr);
-  if (it == blocks_.end() || !it->second.used) return;
-  it->second.used = false;
-  auto next = std::next(it);
-  if (next != blocks_.end() && !next->second.used) {
-    holes_.remove(next->first, next->second.size);
-    it->second.size += next->second.size;
-    blocks_.erase(next);
-  }
-  if (it != blocks_.begin()) {
-    auto prev = std::prev(it);
-    if (!prev->second.used) {
-      holes_.remove(prev->first, prev->second.size);
-      prev->second.size += it->second.size;
-      blocks_.erase(it);
-      it = prev;
+  if (addr == 0 || addr >= top_) return;
+  Block* it = at(addr);
+  if (!it || !it->used) return;
+  it->used = false;
+  if (uint32_t nexta = addr + it->size; nexta != top_) {
+    Block& next = *at(nexta);
+    if (!next.used) {
+      holes_.remove(nexta, next.size);
+      it->size += next.size;
+      next.size = 0;
+      if (last_ == nexta)
+        last_ = addr;
+      else
+        at(addr + it->size)->prev = addr;
     }
   }
-  if (it->first + it->second.size == top_) {  // the top falls
-    top_ = it->first;
-    blocks_.erase(it);
+  if (it->prev) {
+    uint32_t preva = it->prev;
+    Block& prev = *at(preva);
+    if (!prev.used) {
+      holes_.remove(preva, prev.size);
+      prev.size += it->size;
+      it->size = 0;
+      if (last_ == addr)
+        last_ = preva;
+      else
+        at(preva + prev.size)->prev = preva;
+      it = &prev;
+      addr = preva;
+    }
+  }
+  if (addr + it->size == top_) {  // the top falls
+    top_ = addr;
+    last_ = it->prev;
+    it->size = 0;
   } else {
-    holes_.add(it->first, it->second.size);
+    holes_.add(addr, it->size);
   }
 }
 
 void Core::reset(uint32_t budget) {
   budget_ = budget;
   top_ = 16;
-  blocks_.clear();
+  last_ = 0;
+  pages_.clear();
   holes_.clear();
 }
 

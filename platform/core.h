@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -32,12 +34,19 @@ class Core {
 
  private:
   struct Block {
-    uint32_t size;
+    uint32_t size;  ///< 0: no block starts here
+    uint32_t prev;  ///< the address of the block below, 0 for the lowest
     bool used;
   };
   uint32_t budget_;
-  uint32_t top_ = 16;                 // the first bytes are the runtime's own
-  std::map<uint32_t, Block> blocks_;  // by address, below top_
+  uint32_t top_ = 16;  // the first bytes are the runtime's own
+  uint32_t last_ = 0;  // the highest block below top_, 0 when there is none
+  // The blocks below top_, by address. Every address is even, so a block's
+  // books sit in slot addr / 2 of a page made on first use: no node per block.
+  static constexpr uint32_t kPageBits = 11;  ///< slots per page, as a power of two
+  std::vector<std::unique_ptr<Block[]>> pages_;
+  Block* at(uint32_t addr);
+  Block& slot(uint32_t addr);
   // The free blocks among them, by size class (the size's highest bit) and
   // address, so that the first fit needs one look per class, not a walk.
   struct Holes {
