@@ -66,6 +66,13 @@ Core::Block* Core::at(uint32_t addr) {
 
 Core::Block& Core::slot(uint32_t addr) {
   uint32_t i = addr >> 1, p = i >> kPageBits;
+  if (p < pages_.size() && pages_[p]) [[likely]]
+    return pages_[p][i & ((1u << kPageBits) - 1)];
+  return newslot(addr);
+}
+
+Core::Block& Core::newslot(uint32_t addr) {
+  uint32_t i = addr >> 1, p = i >> kPageBits;
   if (p >= pages_.size()) pages_.resize(p + 1);
   if (!pages_[p]) pages_[p] = std::make_unique<Block[]>(size_t(1) << kPageBits);
   return pages_[p][i & ((1u << kPageBits) - 1)];
@@ -73,7 +80,8 @@ Core::Block& Core::slot(uint32_t addr) {
 
 uint32_t Core::take(uint32_t n) {
   uint32_t need = blocksize(n);
-  if (uint32_t addr = holes_.firstfit(need)) {  // first fit among the holes
+  // A heap without holes, as during a load, goes straight to the top.
+  if (uint32_t addr = holes_.nonempty ? holes_.firstfit(need) : 0) {  // first fit among the holes
     Block& b = *at(addr);
     uint32_t size = b.size;
     holes_.remove(addr, size);

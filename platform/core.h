@@ -47,6 +47,7 @@ class Core {
   std::vector<std::unique_ptr<Block[]>> pages_;
   Block* at(uint32_t addr);
   Block& slot(uint32_t addr);
+  Block& newslot(uint32_t addr);  ///< slot, making its page
   // The free blocks among them, by size class (the size's highest bit) and
   // address, so that the first fit needs one look per class, not a walk.
   struct Holes {
