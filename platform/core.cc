@@ -85,20 +85,20 @@ uint32_t Core::take(uint32_t n) {
     Block& b = *at(addr);
     uint32_t size = b.size;
     holes_.remove(addr, size);
-    b.used = true;
+    b.setused(true);
     if (size - need >= 4) {
       uint32_t rest = addr + need;
       b.size = need;
-      slot(rest) = Block{size - need, addr, false};
+      slot(rest) = Block{size - need, addr};  // addresses are even: bit 0 is free
       holes_.add(rest, size - need);
-      if (rest + (size - need) != top_) at(rest + (size - need))->prev = rest;
+      if (rest + (size - need) != top_) at(rest + (size - need))->setprev(rest);
       if (last_ == addr) last_ = rest;
     }
     return addr;
   }
   if (need > left()) return 0;
   uint32_t addr = top_;
-  slot(addr) = Block{need, last_, true};
+  slot(addr) = Block{need, last_ | 1};
   last_ = addr;
   top_ += need;
   return addr;
@@ -107,38 +107,38 @@ uint32_t Core::take(uint32_t n) {
 void Core::give(uint32_t addr) {
   if (addr == 0 || addr >= top_) return;
   Block* it = at(addr);
-  if (!it || !it->used) return;
-  it->used = false;
+  if (!it || !it->used()) return;
+  it->setused(false);
   if (uint32_t nexta = addr + it->size; nexta != top_) {
     Block& next = *at(nexta);
-    if (!next.used) {
+    if (!next.used()) {
       holes_.remove(nexta, next.size);
       it->size += next.size;
       next.size = 0;
       if (last_ == nexta)
         last_ = addr;
       else
-        at(addr + it->size)->prev = addr;
+        at(addr + it->size)->setprev(addr);
     }
   }
-  if (it->prev) {
-    uint32_t preva = it->prev;
+  if (it->prev()) {
+    uint32_t preva = it->prev();
     Block& prev = *at(preva);
-    if (!prev.used) {
+    if (!prev.used()) {
       holes_.remove(preva, prev.size);
       prev.size += it->size;
       it->size = 0;
       if (last_ == addr)
         last_ = preva;
       else
-        at(preva + prev.size)->prev = preva;
+        at(preva + prev.size)->setprev(preva);
       it = &prev;
       addr = preva;
     }
   }
   if (addr + it->size == top_) {  // the top falls
     top_ = addr;
-    last_ = it->prev;
+    last_ = it->prev();
     it->size = 0;
   } else {
     holes_.add(addr, it->size);
@@ -174,7 +174,7 @@ void allocabort() {
 
 CoreText& CoreText::operator=(CoreText&& o) noexcept {
   if (this != &o) {
-    core().give(addr_);
+    if (addr_) core().give(addr_);
     text_ = std::move(o.text_);
     addr_ = o.addr_;
     capacity_ = o.capacity_;

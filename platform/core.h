@@ -35,8 +35,11 @@ class Core {
  private:
   struct Block {
     uint32_t size;  ///< 0: no block starts here
-    uint32_t prev;  ///< the address of the block below, 0 for the lowest
-    bool used;
+    uint32_t link;  ///< the address of the block below (0 for the lowest); bit 0: in use
+    uint32_t prev() const { return link & ~1u; }
+    bool used() const { return link & 1; }
+    void setprev(uint32_t addr) { link = addr | (link & 1); }
+    void setused(bool on) { link = (link & ~1u) | uint32_t(on); }
   };
   uint32_t budget_;
   uint32_t top_ = 16;  // the first bytes are the runtime's own
@@ -83,7 +86,9 @@ class CoreText {
   CoreText& operator=(CoreText&& o) noexcept;
   CoreText(const CoreText&) = delete;
   CoreText& operator=(const CoreText&) = delete;
-  ~CoreText() { core().give(addr_); }
+  ~CoreText() {
+    if (addr_) core().give(addr_);  // moved-from texts are common: no call for them
+  }
 
   /// A block of size bytes holding text (cut to size - 1); none when memory is short.
   static std::optional<CoreText> make(std::string_view text, uint32_t size);
@@ -113,7 +118,7 @@ class CoreBlock {
   CoreBlock(CoreBlock&& o) noexcept : addr_(o.addr_) { o.addr_ = 0; }
   CoreBlock& operator=(CoreBlock&& o) noexcept {
     if (this != &o) {
-      core().give(addr_);
+      if (addr_) core().give(addr_);
       addr_ = o.addr_;
       o.addr_ = 0;
     }
@@ -121,7 +126,9 @@ class CoreBlock {
   }
   CoreBlock(const CoreBlock&) = delete;
   CoreBlock& operator=(const CoreBlock&) = delete;
-  ~CoreBlock() { core().give(addr_); }
+  ~CoreBlock() {
+    if (addr_) core().give(addr_);
+  }
   /// A block of n bytes; none when memory is short.
   static std::optional<CoreBlock> make(uint32_t n);
   bool held() const { return addr_ != 0; }
