@@ -34,6 +34,23 @@ void Core::Holes::remove(uint32_t addr, uint32_t size) {
   if (classes[c].empty()) nonempty &= ~(1u << c);
 }
 
+void Core::Holes::resize(uint32_t addr, uint32_t from, uint32_t to) {
+  if (sizeclass(from) == sizeclass(to))
+    classes[sizeclass(from)].find(addr)->second = to;
+  else
+    move(addr, from, addr, to);
+}
+
+void Core::Holes::move(uint32_t addr, uint32_t size, uint32_t to, uint32_t tosize) {
+  int c = sizeclass(size), d = sizeclass(tosize);
+  auto node = classes[c].extract(addr);  // its allocation serves the moved hole
+  if (classes[c].empty()) nonempty &= ~(1u << c);
+  node.key() = to;
+  node.mapped() = tosize;
+  classes[d].insert(std::move(node));
+  nonempty |= 1u << d;
+}
+
 uint32_t Core::Holes::firstfit(uint32_t need) const {
   uint32_t best = 0;
   int c = sizeclass(need);
@@ -109,37 +126,49 @@ void Core::give(uint32_t addr) {
   Block* it = at(addr);
   if (!it || !it->used()) return;
   it->setused(false);
-  if (uint32_t nexta = addr + it->size; nexta != top_) {
+  uint32_t nexta = addr + it->size, nextsize = 0;  // nextsize: the hole above, merged
+  if (nexta != top_) {
     Block& next = *at(nexta);
     if (!next.used()) {
-      holes_.remove(nexta, next.size);
-      it->size += next.size;
+      nextsize = next.size;
       next.size = 0;
+      it->size += nextsize;
       if (last_ == nexta)
         last_ = addr;
       else
         at(addr + it->size)->setprev(addr);
     }
   }
-  if (it->prev()) {
-    uint32_t preva = it->prev();
-    Block& prev = *at(preva);
-    if (!prev.used()) {
-      holes_.remove(preva, prev.size);
-      prev.size += it->size;
-      it->size = 0;
-      if (last_ == addr)
-        last_ = preva;
-      else
-        at(preva + prev.size)->setprev(preva);
-      it = &prev;
-      addr = preva;
+  // The books of the holes change once, at the end: a run of blocks given back
+  // in address order grows one hole in place instead of taking it out and back.
+  uint32_t preva = it->prev();
+  Block* prev = preva ? at(preva) : nullptr;
+  if (prev && !prev->used()) {
+    uint32_t prevsize = prev->size;
+    prev->size += it->size;
+    it->size = 0;
+    if (last_ == addr)
+      last_ = preva;
+    else
+      at(preva + prev->size)->setprev(preva);
+    if (nextsize) holes_.remove(nexta, nextsize);
+    if (preva + prev->size == top_) {  // the top falls
+      holes_.remove(preva, prevsize);
+      top_ = preva;
+      last_ = prev->prev();
+      prev->size = 0;
+    } else {
+      holes_.resize(preva, prevsize, prev->size);
     }
+    return;
   }
   if (addr + it->size == top_) {  // the top falls
+    if (nextsize) holes_.remove(nexta, nextsize);
     top_ = addr;
     last_ = it->prev();
     it->size = 0;
+  } else if (nextsize) {
+    holes_.move(nexta, nextsize, addr, it->size);
   } else {
     holes_.add(addr, it->size);
   }

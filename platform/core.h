@@ -58,6 +58,10 @@ class Core {
     uint32_t nonempty = 0;  ///< bit k set: classes[k] holds a hole
     void add(uint32_t addr, uint32_t size);
     void remove(uint32_t addr, uint32_t size);
+    /// The hole at addr grows from from to to bytes.
+    void resize(uint32_t addr, uint32_t from, uint32_t to);
+    /// The hole at addr of size bytes becomes the hole at to of tosize bytes.
+    void move(uint32_t addr, uint32_t size, uint32_t to, uint32_t tosize);
     /// The lowest address of a hole of at least need bytes, or 0.
     uint32_t firstfit(uint32_t need) const;
     void clear();
