@@ -1,11 +1,72 @@
 #include "catalogue/catalogue.h"
 
+#include <new>
+
 #include "platform/console.h"
 #include "platform/system.h"
 
 namespace catalogue {
 
 Catalogue cat;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;  // the sanitizer sees each record on its own
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Storage for FileRecords: slabs carved in order, freed records kept on a list
+// for the next. Trivially destructible, so records freed at exit still find it.
+struct RecordPool {
+  union Slot {
+    Slot* next;
+    alignas(FileRecord) unsigned char bytes[sizeof(FileRecord)];
+  };
+  static constexpr size_t kSlab = 512;
+  Slot* free = nullptr;
+  Slot* fresh = nullptr;  ///< the next never-used slot of the current slab
+  Slot* end = nullptr;
+
+  void* get() {
+    if (free) {
+      Slot* s = free;
+      free = s->next;
+      return s;
+    }
+    if (fresh == end) {
+      fresh = static_cast<Slot*>(::operator new(kSlab * sizeof(Slot)));
+      end = fresh + kSlab;
+    }
+    return fresh++;
+  }
+  void put(void* p) {
+    Slot* s = static_cast<Slot*>(p);
+    s->next = free;
+    free = s;
+  }
+};
+RecordPool pool;
+
+}  // namespace
+
+void* FileRecord::operator new(size_t n) {
+  if (!kPooled || n != sizeof(FileRecord)) return ::operator new(n);
+  return pool.get();
+}
+
+void FileRecord::operator delete(void* p, size_t n) noexcept {
+  if (!p) return;
+  if (!kPooled || n != sizeof(FileRecord)) return ::operator delete(p);
+  pool.put(p);
+}
 
 void makeroot() {
   cat.subdirnames[0] = platform::CoreText::must("Root", 5);

@@ -54,6 +54,10 @@ struct FileRecord {
 
   bool member() const { return volume & kMemberFlag; }
   uint16_t vol() const { return volume & kVolumeMask; }
+
+  // Records come and go by the thousand in a load: from a free list, not malloc.
+  static void* operator new(size_t n);
+  static void operator delete(void* p, size_t n) noexcept;
 };
 
 /// A SubdirRecord is the entry of the same index in subdirnames and subdirvolumes.

@@ -34,6 +34,23 @@ void Core::Holes::remove(uint32_t addr, uint32_t size) {
   if (classes[c].empty()) nonempty &= ~(1u << c);
 }
 
+void Core::Holes::resize(uint32_t addr, uint32_t from, uint32_t to) {
+  if (sizeclass(from) == sizeclass(to))
+    classes[sizeclass(from)].find(addr)->second = to;
+  else
+    move(addr, from, addr, to);
+}
+
+void Core::Holes::move(uint32_t addr, uint32_t size, uint32_t to, uint32_t tosize) {
+  int c = sizeclass(size), d = sizeclass(tosize);
+  auto node = classes[c].extract(addr);  // its allocation serves the moved hole
+  if (classes[c].empty()) nonempty &= ~(1u << c);
+  node.key() = to;
+  node.mapped() = tosize;
+  classes[d].insert(std::move(node));
+  nonempty |= 1u << d;
+}
+
 uint32_t Core::Holes::firstfit(uint32_t need) const {
   uint32_t best = 0;
   int c = sizeclass(need);
@@ -56,59 +73,112 @@ void Core::Holes::clear() {
   nonempty = 0;
 }
 
+Core::Block* Core::at(uint32_t addr) {
+  if (addr & 1) return nullptr;
+  uint32_t i = addr >> 1, p = i >> kPageBits;
+  if (p >= pages_.size() || !pages_[p]) return nullptr;
+  Block* b = &pages_[p][i & ((1u << kPageBits) - 1)];
+  return b->size ? b : nullptr;
+}
+
+Core::Block& Core::slot(uint32_t addr) {
+  uint32_t i = addr >> 1, p = i >> kPageBits;
+  if (p < pages_.size() && pages_[p]) [[likely]]
+    return pages_[p][i & ((1u << kPageBits) - 1)];
+  return newslot(addr);
+}
+
+Core::Block& Core::newslot(uint32_t addr) {
+  uint32_t i = addr >> 1, p = i >> kPageBits;
+  if (p >= pages_.size()) pages_.resize(p + 1);
+  if (!pages_[p]) pages_[p] = std::make_unique<Block[]>(size_t(1) << kPageBits);
+  return pages_[p][i & ((1u << kPageBits) - 1)];
+}
+
 uint32_t Core::take(uint32_t n) {
   uint32_t need = blocksize(n);
-  if (uint32_t addr = holes_.firstfit(need)) {  // first fit among the holes
-    Block& b = blocks_[addr];
+  // A heap without holes, as during a load, goes straight to the top.
+  if (uint32_t addr = holes_.nonempty ? holes_.firstfit(need) : 0) {  // first fit among the holes
+    Block& b = *at(addr);
     uint32_t size = b.size;
     holes_.remove(addr, size);
+    b.setused(true);
     if (size - need >= 4) {
-      blocks_[addr + need] = Block{size - need, false};
-      holes_.add(addr + need, size - need);
+      uint32_t rest = addr + need;
       b.size = need;
+      slot(rest) = Block{size - need, addr};  // addresses are even: bit 0 is free
+      holes_.add(rest, size - need);
+      if (rest + (size - need) != top_) at(rest + (size - need))->setprev(rest);
+      if (last_ == addr) last_ = rest;
     }
-    b.used = true;
     return addr;
   }
   if (need > left()) return 0;
   uint32_t addr = top_;
-  blocks_.emplace_hint(blocks_.end(), addr, Block{need, true});
+  slot(addr) = Block{need, last_ | 1};
+  last_ = addr;
   top_ += need;
   return addr;
 }
 
 void Core::give(uint32_t addr) {
-  if (addr == 0) return;
-  auto it = blocks_.find(addr);
-  if (it == blocks_.end() || !it->second.used) return;
-  it->second.used = false;
-  auto next = std::next(it);
-  if (next != blocks_.end() && !next->second.used) {
-    holes_.remove(next->first, next->second.size);
-    it->second.size += next->second.size;
-    blocks_.erase(next);
-  }
-  if (it != blocks_.begin()) {
-    auto prev = std::prev(it);
-    if (!prev->second.used) {
-      holes_.remove(prev->first, prev->second.size);
-      prev->second.size += it->second.size;
-      blocks_.erase(it);
-      it = prev;
+  if (addr == 0 || addr >= top_) return;
+  Block* it = at(addr);
+  if (!it || !it->used()) return;
+  it->setused(false);
+  uint32_t nexta = addr + it->size, nextsize = 0;  // nextsize: the hole above, merged
+  if (nexta != top_) {
+    Block& next = *at(nexta);
+    if (!next.used()) {
+      nextsize = next.size;
+      next.size = 0;
+      it->size += nextsize;
+      if (last_ == nexta)
+        last_ = addr;
+      else
+        at(addr + it->size)->setprev(addr);
     }
   }
-  if (it->first + it->second.size == top_) {  // the top falls
-    top_ = it->first;
-    blocks_.erase(it);
+  // The books of the holes change once, at the end: a run of blocks given back
+  // in address order grows one hole in place instead of taking it out and back.
+  uint32_t preva = it->prev();
+  Block* prev = preva ? at(preva) : nullptr;
+  if (prev && !prev->used()) {
+    uint32_t prevsize = prev->size;
+    prev->size += it->size;
+    it->size = 0;
+    if (last_ == addr)
+      last_ = preva;
+    else
+      at(preva + prev->size)->setprev(preva);
+    if (nextsize) holes_.remove(nexta, nextsize);
+    if (preva + prev->size == top_) {  // the top falls
+      holes_.remove(preva, prevsize);
+      top_ = preva;
+      last_ = prev->prev();
+      prev->size = 0;
+    } else {
+      holes_.resize(preva, prevsize, prev->size);
+    }
+    return;
+  }
+  if (addr + it->size == top_) {  // the top falls
+    if (nextsize) holes_.remove(nexta, nextsize);
+    top_ = addr;
+    last_ = it->prev();
+    it->size = 0;
+  } else if (nextsize) {
+    holes_.move(nexta, nextsize, addr, it->size);
   } else {
-    holes_.add(it->first, it->second.size);
+    holes_.add(addr, it->size);
   }
 }
 
 void Core::reset(uint32_t budget) {
   budget_ = budget;
   top_ = 16;
-  blocks_.clear();
+  last_ = 0;
+  pages_.clear();
   holes_.clear();
 }
 
@@ -133,7 +203,7 @@ void allocabort() {
 
 CoreText& CoreText::operator=(CoreText&& o) noexcept {
   if (this != &o) {
-    core().give(addr_);
+    if (addr_) core().give(addr_);
     text_ = std::move(o.text_);
     addr_ = o.addr_;
     capacity_ = o.capacity_;

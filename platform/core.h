@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -32,12 +34,23 @@ class Core {
 
  private:
   struct Block {
-    uint32_t size;
-    bool used;
+    uint32_t size;  ///< 0: no block starts here
+    uint32_t link;  ///< the address of the block below (0 for the lowest); bit 0: in use
+    uint32_t prev() const { return link & ~1u; }
+    bool used() const { return link & 1; }
+    void setprev(uint32_t addr) { link = addr | (link & 1); }
+    void setused(bool on) { link = (link & ~1u) | uint32_t(on); }
   };
   uint32_t budget_;
-  uint32_t top_ = 16;                 // the first bytes are the runtime's own
-  std::map<uint32_t, Block> blocks_;  // by address, below top_
+  uint32_t top_ = 16;  // the first bytes are the runtime's own
+  uint32_t last_ = 0;  // the highest block below top_, 0 when there is none
+  // The blocks below top_, by address. Every address is even, so a block's
+  // books sit in slot addr / 2 of a page made on first use: no node per block.
+  static constexpr uint32_t kPageBits = 11;  ///< slots per page, as a power of two
+  std::vector<std::unique_ptr<Block[]>> pages_;
+  Block* at(uint32_t addr);
+  Block& slot(uint32_t addr);
+  Block& newslot(uint32_t addr);  ///< slot, making its page
   // The free blocks among them, by size class (the size's highest bit) and
   // address, so that the first fit needs one look per class, not a walk.
   struct Holes {
@@ -45,6 +58,10 @@ class Core {
     uint32_t nonempty = 0;  ///< bit k set: classes[k] holds a hole
     void add(uint32_t addr, uint32_t size);
     void remove(uint32_t addr, uint32_t size);
+    /// The hole at addr grows from from to to bytes.
+    void resize(uint32_t addr, uint32_t from, uint32_t to);
+    /// The hole at addr of size bytes becomes the hole at to of tosize bytes.
+    void move(uint32_t addr, uint32_t size, uint32_t to, uint32_t tosize);
     /// The lowest address of a hole of at least need bytes, or 0.
     uint32_t firstfit(uint32_t need) const;
     void clear();
@@ -73,7 +90,9 @@ class CoreText {
   CoreText& operator=(CoreText&& o) noexcept;
   CoreText(const CoreText&) = delete;
   CoreText& operator=(const CoreText&) = delete;
-  ~CoreText() { core().give(addr_); }
+  ~CoreText() {
+    if (addr_) core().give(addr_);  // moved-from texts are common: no call for them
+  }
 
   /// A block of size bytes holding text (cut to size - 1); none when memory is short.
   static std::optional<CoreText> make(std::string_view text, uint32_t size);
@@ -103,7 +122,7 @@ class CoreBlock {
   CoreBlock(CoreBlock&& o) noexcept : addr_(o.addr_) { o.addr_ = 0; }
   CoreBlock& operator=(CoreBlock&& o) noexcept {
     if (this != &o) {
-      core().give(addr_);
+      if (addr_) core().give(addr_);
       addr_ = o.addr_;
       o.addr_ = 0;
     }
@@ -111,7 +130,9 @@ class CoreBlock {
   }
   CoreBlock(const CoreBlock&) = delete;
   CoreBlock& operator=(const CoreBlock&) = delete;
-  ~CoreBlock() { core().give(addr_); }
+  ~CoreBlock() {
+    if (addr_) core().give(addr_);
+  }
   /// A block of n bytes; none when memory is short.
   static std::optional<CoreBlock> make(uint32_t n);
   bool held() const { return addr_ != 0; }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -67,6 +70,93 @@ TEST(Core, FirstFitIsTheLowestHoleThatFitsWhateverItsSize) {
   EXPECT_EQ(c.take(200), top + 12);  // no hole is big enough: the top
   (void)a;
   (void)b;
+}
+
+// The heap kept the plain way: every block in address order, a walk for the
+// first fit. Core must give the same addresses and core left for any sequence.
+struct Reference {
+  struct Block {
+    uint32_t addr, size;
+    bool used;
+  };
+  uint32_t budget, top = 16;
+  std::vector<Block> blocks;
+  uint32_t left() const { return top < budget ? budget - top : 0; }
+  uint32_t take(uint32_t n) {
+    uint32_t need = (n + 3) & ~1u;
+    for (size_t i = 0; i < blocks.size(); i++) {
+      Block& b = blocks[i];
+      if (b.used || b.size < need) continue;
+      b.used = true;
+      if (b.size - need >= 4) {
+        Block rest{b.addr + need, b.size - need, false};
+        b.size = need;
+        blocks.insert(blocks.begin() + long(i) + 1, rest);
+      }
+      return blocks[i].addr;
+    }
+    if (need > left()) return 0;
+    blocks.push_back({top, need, true});
+    top += need;
+    return top - need;
+  }
+  void give(uint32_t addr) {
+    size_t i = 0;
+    while (i < blocks.size() && blocks[i].addr != addr) i++;
+    if (i == blocks.size() || !blocks[i].used) return;
+    blocks[i].used = false;
+    if (i + 1 < blocks.size() && !blocks[i + 1].used) {
+      blocks[i].size += blocks[i + 1].size;
+      blocks.erase(blocks.begin() + long(i) + 1);
+    }
+    if (i > 0 && !blocks[i - 1].used) {
+      blocks[i - 1].size += blocks[i].size;
+      blocks.erase(blocks.begin() + long(i));
+      i--;
+    }
+    if (i + 1 == blocks.size()) {
+      top = blocks[i].addr;
+      blocks.pop_back();
+    }
+  }
+};
+
+TEST(Core, MatchesThePlainModelOverRandomTakesAndGives) {
+  for (uint32_t seed = 1; seed <= 20; seed++) {
+    std::mt19937 rng(seed);
+    uint32_t budget = seed % 2 ? 6000 : 200000;
+    Core c(budget);
+    Reference r{budget, 16, {}};
+    std::vector<uint32_t> held;
+    for (int step = 0; step < 4000; step++) {
+      uint32_t pick = rng() % 100;
+      if (pick < 55 || held.empty()) {
+        // Mostly small blocks as names and records are, now and then a big one.
+        uint32_t n = rng() % 10 == 0 ? rng() % 3000 : rng() % 80;
+        uint32_t a = c.take(n);
+        ASSERT_EQ(a, r.take(n)) << "seed " << seed << " step " << step;
+        if (a) held.push_back(a);
+      } else if (pick < 97) {
+        size_t k = rng() % held.size();
+        c.give(held[k]);
+        r.give(held[k]);
+        held[k] = held.back();
+        held.pop_back();
+      } else {
+        // Addresses that are no block's: ignored by both.
+        uint32_t bad = held.empty() ? 3 : held[rng() % held.size()] + 1 + rng() % 3;
+        c.give(bad);
+        r.give(bad);
+        c.give(0);
+        c.give(budget * 2);
+      }
+      ASSERT_EQ(c.left(), r.left()) << "seed " << seed << " step " << step;
+    }
+    for (uint32_t a : held) c.give(a);
+    EXPECT_EQ(c.left(), budget - 16);
+    c.reset(budget);
+    EXPECT_EQ(c.take(10), 16u);
+  }
 }
 
 }  // namespace
