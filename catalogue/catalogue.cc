@@ -135,6 +135,12 @@ std::unique_ptr<VolumeRecord> newvolume(std::string_view name11) {
   return v;
 }
 
+int findvolume(std::string_view name11) {
+  for (uint16_t v = 0; v < cat.nvolumes; v++)
+    if (cat.volumes[v]->name.str() == name11) return v;
+  return -1;
+}
+
 const std::string& dirof(const FileRecord& f) {
   const FileRecord& plain = f.member() ? *cat.files[f.subdir] : f;
   // A merged file may make a member's container another member: its index is

@@ -94,6 +94,9 @@ std::unique_ptr<FileRecord> newfile();
 /// A new VolumeRecord with its 12-byte name buffer, or nullptr when core is short.
 std::unique_ptr<VolumeRecord> newvolume(std::string_view name11);
 
+/// The index of the first volume named name11 (compared byte for byte), or -1.
+int findvolume(std::string_view name11);
+
 /// The volume of a file and the directory a file (or its .ARC file) is in.
 inline VolumeRecord& volumeof(const FileRecord& f) {
   return *cat.volumes[f.vol()];

@@ -8,9 +8,9 @@
 namespace catalogue {
 
 int diskdel(platform::Console& con, std::string_view name11, const char* verb) {
-  uint16_t v = 0;
-  while (v < cat.nvolumes && cat.volumes[v]->name.str() != name11) v++;
-  if (v == cat.nvolumes) return 0;
+  int found = findvolume(name11);
+  if (found < 0) return 0;
+  const uint16_t v = uint16_t(found);
   con.print("Volume %s %s\n", platform::shown(name11).c_str(), verb);
 
   cat.volumes[v].reset();

@@ -27,28 +27,18 @@ class StringIn : public InStream {
   size_t pos_ = 0;
 };
 
-// Written into the map when closed (a replacement) or at once (a plain create).
+// A plain create: the entry is emptied at once and written as the bytes come.
 class MemOut : public OutStream {
  public:
-  MemOut(std::string& target, bool atonce) : target_(target), atonce_(atonce) {
-    if (atonce_) target_.clear();
-  }
+  explicit MemOut(std::string& target) : target_(target) { target_.clear(); }
   bool write(const void* p, size_t n) override {
-    if (atonce_)
-      target_.append(static_cast<const char*>(p), n);
-    else
-      pending_.append(static_cast<const char*>(p), n);
+    target_.append(static_cast<const char*>(p), n);
     return true;
   }
-  bool close() override {
-    if (!atonce_) target_ = pending_;
-    return true;
-  }
+  bool close() override { return true; }
 
  private:
   std::string& target_;
-  bool atonce_;
-  std::string pending_;
 };
 
 }  // namespace
@@ -73,7 +63,7 @@ std::unique_ptr<InStream> MemFiles::openread(std::string_view typed) {
 }
 
 std::unique_ptr<OutStream> MemFiles::create(std::string_view typed) {
-  return std::make_unique<MemOut>(files[key(typed)], true);
+  return std::make_unique<MemOut>(files[key(typed)]);
 }
 
 std::unique_ptr<OutStream> MemFiles::createnew(std::string_view typed) {

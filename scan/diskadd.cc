@@ -129,14 +129,11 @@ void diskadd(platform::Dos& dos) {
     }
     con.print("Volume name: %s\n", platform::shown(name->str()).c_str());
 
-    int old = -1;
-    for (uint16_t v = 0; v < cat.nvolumes; v++)
-      if (cat.volumes[v]->name.str() == name->str()) {
-        con.print("This volume is already in the database, replace it (Y/N)? ");
-        if (!shell::yesno(con, 1)) return;
-        old = v;
-        break;
-      }
+    int old = catalogue::findvolume(name->str());
+    if (old >= 0) {
+      con.print("This volume is already in the database, replace it (Y/N)? ");
+      if (!shell::yesno(con, 1)) return;
+    }
 
     const uint16_t f0 = cat.nfiles, s0 = cat.nsubdirs;
     auto volume = catalogue::newvolume(name->str());

@@ -97,21 +97,11 @@ void statistics(Console& con) {
   con.print("%10lu  bytes of (contiguous) core remaining.\n", (unsigned long)left);
 }
 
-namespace {
-
-int findvolume(const std::string& name) {
-  for (uint16_t i = 0; i < cat.nvolumes; i++)
-    if (cat.volumes[i]->name.str() == name) return i;
-  return -1;
-}
-
-}  // namespace
-
 void renamedisk(Console& con) {
   con.print("Enter old disk name: ");
   auto old = getvolname(con);
   if (!old) return;
-  int v = findvolume(old->str());
+  int v = catalogue::findvolume(old->str());
   if (v < 0) {
     con.print("\n%s not found in database!%c\n", old->c_str(), kBel);
     return;
@@ -119,7 +109,7 @@ void renamedisk(Console& con) {
   con.print("Enter new disk name: ");
   auto fresh = getvolname(con);
   if (!fresh) return;
-  if (findvolume(fresh->str()) >= 0) {
+  if (catalogue::findvolume(fresh->str()) >= 0) {
     con.print("\nThat name already exists in the database!\n");
     return;
   }
