@@ -22,6 +22,11 @@ inline void put16(unsigned char* p, uint16_t v) {
   p[1] = uint8_t(v >> 8);
 }
 
+inline void put32(unsigned char* p, uint32_t v) {
+  put16(p, uint16_t(v & 0xFFFF));
+  put16(p + 2, uint16_t(v >> 16));
+}
+
 inline uint16_t get16(const unsigned char* p) {
   return uint16_t(p[0] | p[1] << 8);
 }
