@@ -2,9 +2,14 @@
 
 #include <cstring>
 
-#include "catalogue/coding.h"
+#include "platform/coding.h"
 
 namespace catalogue {
+
+using platform::get16;
+using platform::get32;
+using platform::put16;
+using platform::put32;
 
 VolumeFields decodevolume(const unsigned char* rec) {
   VolumeFields v;
@@ -84,8 +89,7 @@ bool readsubdir(BufIn& in, uint16_t& volume, std::string& line) {
 }
 
 void putsubdir(std::string& out, uint16_t volume, std::string_view path, std::string& scratch) {
-  out += char(volume & 0xFF);
-  out += char(volume >> 8);
+  put16(out, volume);
   out += safeline(path, scratch);
   out += '\n';
 }
