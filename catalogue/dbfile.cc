@@ -7,6 +7,7 @@
 #include "catalogue/complete.h"
 #include "catalogue/dbformat.h"
 #include "console/conio.h"
+#include "platform/dosname.h"
 #include "platform/system.h"
 
 namespace catalogue {
@@ -42,19 +43,6 @@ std::optional<std::string_view> textof(const std::optional<platform::CoreText>& 
 
 std::string defaultdbname() {
   return platform::envvar("TAVODIR").value_or("DORNAVIK.DIR");
-}
-
-bool samename(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x -= 0x20;
-    if (y >= 'a' && y <= 'z') y -= 0x20;
-    if (x == '/') x = '\\';
-    if (y == '/') y = '\\';
-    if (x != y) return false;
-  }
-  return true;
 }
 
 bool writecat(BufOut& out) {
@@ -142,7 +130,7 @@ void putqel(platform::Dos& dos, int bak) {
   Console& con = dos.con;
   std::string outname = askname(con, "\nName of output file (default %s): ");
   std::string bakname = complete(".BAK", outname);
-  if (bak && samename(outname, bakname)) {
+  if (bak && platform::samedosname(outname, bakname)) {
     con.print("%cYou don't really want to use .BAK as the file extension do you?\n", kBel);
     return;
   }

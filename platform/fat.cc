@@ -399,14 +399,14 @@ Status Volume::writelabel(const std::optional<std::string>& old11, const std::st
   if (new11.size() != 11) return Status::fail("a label must be 11 bytes");
   uint8_t name[11];
   std::memcpy(name, new11.data(), 11);
-  if (name[0] == 0xE5) name[0] = 0x05;  // E5h would mark the entry deleted
+  name[0] = uint8_t(storedfirst(char(name[0])));
   auto current = label();
   std::vector<std::pair<uint64_t, std::vector<uint8_t>>> writes;
   if (old11) {
     if (!current) return Status::fail("has no label to change");
     Name11 o;
     std::memcpy(o.data(), old11->data(), 11);
-    if (o[0] == '\xE5') o[0] = '\x05';
+    o[0] = storedfirst(o[0]);
     if (!match11(o, current->name)) return Status::fail("has another label");
     writes.push_back({current->offset, std::vector<uint8_t>(name, name + 11)});
   } else {
