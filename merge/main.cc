@@ -5,15 +5,14 @@
 #include "merge/merge.h"
 #include "platform/drive.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "platform/terminal.h"
 
 int main() {
   auto con = platform::terminalconsole();
   con->onendofinput = [] {
-    std::fflush(stdout);
-    std::fputs("\ndornavik-merge: the keyboard input has ended, so the merge cannot go on.\n",
-               stderr);
-    std::exit(1);
+    platform::endrun(
+        1, "\ndornavik-merge: the keyboard input has ended, so the merge cannot go on.\n");
   };
   auto drives = platform::hostdrives();
   auto files = platform::hostfiles(*drives);

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/system.h"
+
 namespace platform {
 
-volatile int Console::breakflag = 0;
+volatile std::sig_atomic_t Console::breakflag = 0;
 
 namespace {
 
@@ -56,8 +58,7 @@ Key Console::bioskey() {
   Key k;
   while (!nextkey(k)) {
     if (onendofinput) onendofinput();
-    std::fputs("dornavik: no more keyboard input\n", stderr);
-    std::exit(1);
+    endrun(1, "dornavik: no more keyboard input\n");
   }
   return k;
 }

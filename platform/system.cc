@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "platform/dostime.h"
 
@@ -22,11 +23,16 @@ std::optional<std::string> envvar(const char* name) {
   return std::string(v);
 }
 
-void fatalstop(const char* message) {
+void endrun(int status, const char* message) {
   if (beforeexit) beforeexit();
   std::fflush(stdout);
-  std::fprintf(stderr, "\nABORT:- %s\n", message);
-  std::exit(0x7FFF & 0xFF);
+  if (message) std::fputs(message, stderr);
+  std::exit(status);
+}
+
+void fatalstop(const char* message) {
+  std::string text = std::string("\nABORT:- ") + message + "\n";
+  endrun(0x7FFF & 0xFF, text.c_str());
 }
 
 }  // namespace platform

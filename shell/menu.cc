@@ -73,7 +73,7 @@ bool greet(Console& con) {
 }
 
 // Ends the run when no key will ever come again, keeping unsaved work.
-void endofinput(platform::Dos& dos) {
+[[noreturn]] void endofinput(platform::Dos& dos) {
   std::fflush(stdout);
   std::fputs("\ndornavik: the keyboard input has ended, so the program cannot go on.\n", stderr);
   if (cat.unsaved && cat.nfiles > 0) {
@@ -82,8 +82,7 @@ void endofinput(platform::Dos& dos) {
     else
       std::fputs("dornavik: the unsaved catalogue could not be written!\n", stderr);
   }
-  if (platform::beforeexit) platform::beforeexit();
-  std::exit(1);
+  platform::endrun(1);
 }
 
 }  // namespace
