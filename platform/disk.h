@@ -25,7 +25,6 @@ struct Entry {
   uint32_t size = 0;     ///< size in bytes
   uint32_t cluster = 0;  ///< first cluster (FAT only)
   uint64_t offset = 0;   ///< byte offset of the entry in the medium (FAT only)
-  std::string host;      ///< the host file name (host directories only)
 };
 
 /// A result with the reason when it failed.
@@ -54,8 +53,6 @@ class Disk {
   /// Opens a file for reading; nullptr when there is none.
   virtual std::unique_ptr<InStream> open(const std::vector<std::string>& dirs,
                                          const std::string& name) = 0;
-  /// The host directory behind the disk, empty for an image or device.
-  virtual std::string hostroot() const { return {}; }
 
   /// Where damage found while reading is reported (drives.cc adds the drive).
   std::function<void(const std::string&)> warn;
