@@ -41,14 +41,6 @@ bool within(const std::string& path, const std::string& dir) {
          (dir == "/" || path[dir.size()] == '/');
 }
 
-std::string realof(const std::string& path) {
-  char* r = ::realpath(path.c_str(), nullptr);
-  if (!r) return {};
-  std::string s = r;
-  std::free(r);
-  return s;
-}
-
 // The entries a DOS program would see. With realroot (a drive's folder, links
 // resolved), a link is taken only when it leads inside that folder and not to
 // the directory holding it or one above: the drive holds nothing else.

@@ -1,5 +1,6 @@
 // Host file system helpers shared by the host-directory drive and the typed
-// file names: opening a host file, and finding the entry a DOS name stands for.
+// file names: resolving links, opening a host file, and finding the entry a
+// DOS name stands for.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,9 @@ namespace platform {
 
 /// The hidden file in a host directory's root that holds its volume label.
 constexpr const char* kLabelFile = ".dornavik-label";
+
+/// The path with every symbolic link resolved; empty when it leads nowhere.
+std::string realof(const std::string& path);
 
 /// Opens a regular host file for reading; nullptr otherwise.
 std::unique_ptr<InStream> openhostfile(const std::string& path);
