@@ -87,20 +87,28 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
   return out;
 }
 
+// A name whatever its case, as the code page 437 text it stands for; a
+// character that page lacks matches nothing typed.
+std::string folded(std::string_view name, bool utf8) {
+  std::string f = utf8 ? utf8tocp437(name, '\0') : std::string(name);
+  for (char& c : f) c = char(cp437upper(static_cast<unsigned char>(c)));
+  return f;
+}
+
+// The entry a DOS name (code page 437, as typed or as a short name) stands for.
 const HostEntry* find(const std::vector<HostEntry>& list, std::string_view component) {
+  std::string want = hostname(component);
   for (const HostEntry& h : list)
-    if (h.host == component) return &h;
-  auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) ==
-                    std::tolower(static_cast<unsigned char>(y));
-           });
-  };
+    if (h.host == want) return &h;
+  bool utf8 = utf8host();
+  std::string key = folded(component, false);
   for (const HostEntry& h : list)
-    if (same(h.host, component)) return &h;
-  if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end())
+    if (folded(h.host, utf8) == key) return &h;
+  if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end()) {
+    for (char& c : *n) c = char(cp437upper(static_cast<unsigned char>(c)));
     for (const HostEntry& h : list)
       if (h.name == *n) return &h;
+  }
   return nullptr;
 }
 
@@ -322,6 +330,10 @@ void packtime(long long t, uint16_t& date, uint16_t& time) {
   }
   date = uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
   time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | std::min(tm.tm_sec, 59) / 2);
+}
+
+std::string hostname(std::string_view dosname) {
+  return utf8host() ? cp437toutf8(dosname) : std::string(dosname);
 }
 
 std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,

@@ -273,7 +273,7 @@ class HostFiles : public Files {
       }
       auto m = hostmatch(here(), p, driveroot && names.empty());
       w.existing = m.has_value();
-      names.push_back(m ? *m : p);
+      names.push_back(m ? *m : hostname(p));
     }
     std::string path = here();
     w.kind = Where::kHost;

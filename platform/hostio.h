@@ -21,6 +21,10 @@ std::string realof(const std::string& path);
 /// Opens a regular host file for reading; nullptr otherwise.
 std::unique_ptr<InStream> openhostfile(const std::string& path);
 
+/// A name typed or read in DOS form (code page 437) as the host spells it:
+/// in UTF-8 on a UTF-8 host, else byte for byte.
+std::string hostname(std::string_view dosname);
+
 /// The name of the entry in host directory dir that the typed component names:
 /// the same name, the same name in another case, or the entry's 8.3 name. A
 /// directory drive's root (root true) hides its label file. None when nothing matches.
