@@ -215,7 +215,7 @@ TEST_F(MergeTest, WriteFailures) {
   faulty.failwrite = 0;
   faulty.failflush = true;
   con.type("ONE.DIR\nTWO.DIR\nOUT.DIR\n");
-  EXPECT_EQ(run(fdos), 0);
+  EXPECT_EQ(run(fdos), 1);  // not all of it may be on disk
   out = con.take();
   EXPECT_EQ(out.substr(out.size() - 37), "Error closing output file\n** Done **\n");
 }
