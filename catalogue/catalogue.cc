@@ -7,7 +7,20 @@
 
 namespace catalogue {
 
-Catalogue cat;
+namespace {
+
+// The Catalogue lives until the process ends and is never torn down: taking
+// tens of thousands of records apart one by one at exit would cost more than
+// the rest of a run, and the memory goes back with the process anyway.
+union Forever {
+  Catalogue c;
+  Forever() : c() {}
+  ~Forever() {}
+} forever;
+
+}  // namespace
+
+Catalogue& cat = forever.c;
 
 namespace {
 

@@ -75,8 +75,8 @@ struct Catalogue {
   std::vector<platform::CoreBlock> arrays;  ///< the core the five arrays take
 };
 
-/// The Catalogue.
-extern Catalogue cat;
+/// The Catalogue. Never destroyed: its records go with the process.
+extern Catalogue& cat;
 
 /// Allocates the five arrays for the maxima, empty, with Root at entry 0 and a
 /// subdirectory count of 1. Ends the program with the configuration routine's
