@@ -133,7 +133,7 @@ def tree(work, disks, files, check=False):
         folders = [top]
         for i in range(per):
             if i % 10 == 9:
-                parent = folders[(i * 7) % len(folders)]
+                parent = folders[(len(folders) - 1) // 8]  # a shallow tree, eight to a folder
                 sub = os.path.join(parent, "sub%d" % i if not check or i % 4 else "Long Folder %d" % i)
                 os.makedirs(sub)
                 os.utime(sub, (500000000 + i * 1000, 500000000 + i * 1000))
@@ -151,6 +151,16 @@ def tree(work, disks, files, check=False):
                 os.chmod(p, 0o444)
             os.utime(p, (600000000 + n * 977, 600000000 + n * 977))
             n += 1
+        if check and d < 2:
+            # Links inside and out, one back up the tree, a dangling one, UTF-8 names.
+            os.symlink("f0.dat", os.path.join(top, "alias.dat"))
+            os.symlink(os.path.basename(folders[1]), os.path.join(top, "linked"))
+            os.symlink("/etc", os.path.join(top, "outside"))
+            os.symlink("..", os.path.join(folders[1], "up"))
+            os.symlink("nothing", os.path.join(top, "dangling"))
+            with open(os.path.join(folders[-1], "caf\u00e9 cr\u00e8me.txt"), "w") as f:
+                f.write("utf-8")
+            os.makedirs(os.path.join(top, "\u00fcber"))
         for f in folders[::-1]:
             os.utime(f, (550000000 + d, 550000000 + d))
     return paths
