@@ -9,6 +9,7 @@
 #include "platform/disk.h"
 #include "platform/fat.h"
 #include "platform/memsource.h"
+#include "platform/scriptconsole.h"
 #include "platform/testdisk.h"
 
 namespace platform {

@@ -234,10 +234,10 @@ uint64_t Volume::freeclusters() {
         }
       } else if (b_.fatbits == 16) {
         for (; c < end && uint64_t(c) * 2 + 2 <= lim; ++c)
-          free += le16(p + (uint64_t(c) * 2 - base)) == 0;
+          free += get16(p + (uint64_t(c) * 2 - base)) == 0;
       } else {
         for (; c < end && uint64_t(c) * 4 + 4 <= lim; ++c)
-          free += (le32(p + (uint64_t(c) * 4 - base)) & 0x0FFFFFFF) == 0;
+          free += (get32(p + (uint64_t(c) * 4 - base)) & 0x0FFFFFFF) == 0;
       }
       if (c >= end) break;
     }
