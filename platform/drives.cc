@@ -7,7 +7,9 @@
 #include <set>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/disk.h"
+#include "platform/dosname.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -134,6 +136,7 @@ class HostDrives : public Drives {
     if (s->changer && s->read) {
       if (s->current < s->paths.size()) ++s->current;
       s->disk.reset();
+      s->checked = false;
       s->read = false;
     }
     DiskFree d = diskfree(drive);
@@ -166,7 +169,7 @@ class HostDrives : public Drives {
     auto e = d->label();
     if (!e) return std::nullopt;
     std::string l(e->name.begin(), e->name.end());
-    if (l[0] == '\x05') l[0] = '\xE5';
+    l[0] = shownfirst(l[0]);
     return l;
   }
 
@@ -204,6 +207,8 @@ class HostDrives : public Drives {
     size_t current = 0;              // the disk in the drive; paths.size(): empty
     bool read = false;               // the A option has read the current disk
     std::unique_ptr<Disk> disk;      // the medium of the current disk, once looked at
+    bool checked = false;            // disk was found ready after key keysat was read
+    uint64_t keysat = 0;
     std::set<std::string> hinted;    // folders already looked at for disk images
   };
 
@@ -259,11 +264,17 @@ class HostDrives : public Drives {
             if (warn) warn(prefix(drive) + path + ": " + p);
           };
         }
+        // Nobody can have changed the medium for DOS before the next key: a
+        // disk found ready is not looked at again until then.
+        if (s->checked && s->keysat == keysread()) return s->disk.get();
         Status st = s->disk->ready();
         if (st.ok) {
+          s->checked = true;
+          s->keysat = keysread();
           if (s->disk->hostroot() == path && s->hinted.insert(path).second) imagehint(drive, path);
           return s->disk.get();
         }
+        s->checked = false;
         problem = path + " " + st.problem;
       }
       std::string line = prefix(drive) + problem;
@@ -273,6 +284,7 @@ class HostDrives : public Drives {
       }
       if (!askretry(line)) return nullptr;
       s->disk.reset();  // look at the path afresh: it may have become something else
+      s->checked = false;
       if (s->current >= s->paths.size()) rescan(*s);
     }
   }
@@ -288,6 +300,7 @@ class HostDrives : public Drives {
     Disk* d = ready(drive);
     if (!d) return false;
     Status st = d->writelabel(old11, std::string(new11), now());
+    slots_[drive - 1].checked = false;  // the medium has changed: read it afresh
     if (!st.ok && warn)
       warn(prefix(drive) + slots_[drive - 1].paths[slots_[drive - 1].current] + " " + st.problem);
     return st.ok;
