@@ -11,6 +11,7 @@
 #include "comments/viewer.h"
 #include "console/screen.h"
 #include "platform/core.h"
+#include "reports/select.h"
 #include "shell/conio.h"
 
 namespace comments {
@@ -425,14 +426,13 @@ void addcom(platform::Dos& dos, const Selection& sel) {
 }
 
 const Selection& selection() {
-  // Every file, until the selection dialog is in.
-  static const Selection all{
-      [](platform::Dos&) { return 1; },
-      [](uint16_t) { return 0; },
-      [] { return false; },
-      [](Console&) { return 1; },
+  static const Selection files{
+      [](platform::Dos& dos) { return reports::getsel(dos.con); },
+      reports::selfile,
+      [] { return reports::sel.count == 1 && reports::sel.flags[1] != 0; },
+      [](Console& con) { return reports::fnparse(con, reports::sel.name, reports::sel.ext); },
   };
-  return all;
+  return files;
 }
 
 }  // namespace comments

@@ -10,6 +10,7 @@
 #include "comments/testscreen.h"
 #include "platform/memdrive.h"
 #include "platform/memfiles.h"
+#include "reports/select.h"
 
 namespace comments {
 namespace {
@@ -382,6 +383,27 @@ TEST_F(AddcomTest, LongTextsFromADatabaseStayInTheirFields) {
   con = ScriptConsole();
   run("{F4}{F1}{F5}{F10}");
   EXPECT_EQ(comment(1), std::string(64, 'x'));
+}
+
+// The program's own selection: a file spec alone brings the prompt for the next.
+TEST_F(AddcomTest, NewFileSpecWithTheSelectionDialog) {
+  script(con, "1\nread.me\n{F4}tools.*\n{F4}\n");
+  platform::Dos dos{con, files, drives};
+  addcom(dos);
+  EXPECT_TRUE(con.drained());
+  const std::string& out = con.out;
+  size_t first = out.find("\x1b[4;12HREAD.ME");
+  size_t prompt = out.find("No more matching files, enter new file spec: ");
+  size_t second = out.find("\x1b[4;12HTOOLS.ARC");
+  size_t again = out.find("No more matching files, enter new file spec: ", second);
+  size_t end = out.find("No more files match specification, returning to main menu\n");
+  EXPECT_LT(first, prompt);
+  EXPECT_LT(prompt, second);
+  EXPECT_LT(second, again);
+  EXPECT_LT(again, end);
+  EXPECT_NE(end, std::string::npos);
+  EXPECT_EQ(out.find("GREP"), std::string::npos);
+  reports::sel = reports::SelectionSpec();
 }
 
 }  // namespace
