@@ -1,5 +1,5 @@
 // Test helper: an 80 x 25 screen that plays back what a dialog printed (the ANSI
-// sequences the program uses, margins and index included), so that tests can
+// sequences the program uses, line insertion and deletion included), so that tests can
 // read rows and the cursor the way the user sees them.
 #pragma once
 
@@ -73,6 +73,19 @@ class Screen {
       case 'K':
         if (col_ < 80)
           rows_[size_t(row_)].replace(size_t(col_), size_t(80 - col_), size_t(80 - col_), ' ');
+        break;
+      case 'L':
+      case 'M':
+        for (int k = 0; k < arg(0, 1); k++) {
+          if (final == 'M') {
+            rows_.erase(rows_.begin() + row_);
+            rows_.push_back(std::string(80, ' '));
+          } else {
+            rows_.pop_back();
+            rows_.insert(rows_.begin() + row_, std::string(80, ' '));
+          }
+        }
+        col_ = 0;
         break;
       case 'r':
         top_ = p.size() >= 2 ? arg(0, 1) - 1 : 0;

@@ -33,10 +33,11 @@ void attribute(platform::Console& con, unsigned n) {
   con.print("\e[0;%um", n);
 }
 
-// The terminal scrolls only between margins, so the window becomes the
-// scrolling region for a moment; saving the cursor keeps it where the BIOS left it.
+// Deleting lines at one edge of the window and inserting as many at the other
+// moves just the window: the rows below it go up and come back down. Scrolling
+// regions would do it in one step, but terminals disagree on how to end one.
 void scrollwindow(platform::Console& con, unsigned top, unsigned bottom, int lines) {
-  char seq[32];
+  char seq[64];
   std::string s = "\e7";
   unsigned height = bottom - top + 1;
   unsigned n = unsigned(lines < 0 ? -lines : lines);
@@ -46,11 +47,12 @@ void scrollwindow(platform::Console& con, unsigned top, unsigned bottom, int lin
       s += seq;
     }
   } else {
-    std::snprintf(seq, sizeof seq, "\e[%u;%ur\e[%u;1H", top + 1, bottom + 1,
-                  (lines > 0 ? bottom : top) + 1);
+    unsigned first = top + 1, last = bottom - n + 2;  // 1-based rows
+    if (lines > 0)
+      std::snprintf(seq, sizeof seq, "\e[%u;1H\e[%uM\e[%u;1H\e[%uL", first, n, last, n);
+    else
+      std::snprintf(seq, sizeof seq, "\e[%u;1H\e[%uM\e[%u;1H\e[%uL", last, n, first, n);
     s += seq;
-    for (unsigned i = 0; i < n; i++) s += lines > 0 ? "\eD" : "\eM";
-    s += "\e[r";
   }
   s += "\e8";
   con.put(s);
