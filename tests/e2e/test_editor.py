@@ -1,6 +1,7 @@
 """The C option: the comment editor on the screen, checked row by row with pyte."""
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dbbytes import database, file, subdir, volume  # noqa: E402
@@ -182,6 +183,22 @@ class Editor(Case):
         self.key(s, "F4", "enter new file spec: \x1b[0m\x1b[K")
         s.send("\r")
         s.expect("No more files match specification, returning to main menu\n" + END)
+        s.expect(PROMPT)
+        self.quit(s, warn=True)
+
+    def test_a_key_split_across_reads_is_one_key(self):
+        s = self.loaded()
+        self.editor(s)
+        s.send("note")
+        s.expect("note")
+        for piece in ("\x1b[1", "5", "~"):  # F5, as a slow line may bring it
+            s.send(piece)
+            time.sleep(0.15)
+        s.expect(SHOWN)
+        self.assertEqual(self.filename(s), "TOOLS.ARC")
+        self.assertEqual(self.text(s, 6), "note")
+        self.assertNotIn(BEL.encode(), s.seen)
+        self.key(s, "F10", END)
         s.expect(PROMPT)
         self.quit(s, warn=True)
 
