@@ -1,6 +1,8 @@
 #include "comments/viewer.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -80,10 +82,57 @@ bool pagestop(Console& con) {
   return con.bioskey() == kF10;
 }
 
+// While the viewer runs, what the drive has to say (a missing image, a damaged
+// disk) goes into the window, which the editor redraws afterwards, and not over
+// the lines being edited.
+class DriveTalk {
+ public:
+  explicit DriveTalk(platform::Dos& dos)
+      : drives_(dos.drives), askretry_(drives_.askretry), warn_(drives_.warn) {
+    Console& con = dos.con;
+    if (askretry_)
+      drives_.askretry = [this, &con](const std::string& problem) {
+        console::moveto(con, kTop, 1);  // its lines start below, in the window
+        return askretry_(problem);
+      };
+    drives_.warn = [this, &con](const std::string& problem) {
+      pending_.push_back(platform::shown(problem).substr(0, 79));
+      if (ready_) show(con);
+    };
+  }
+  /// The window is cleared: what was said before can be shown now.
+  void windowready(Console& con) {
+    ready_ = true;
+    show(con);
+  }
+  ~DriveTalk() {
+    drives_.askretry = askretry_;
+    drives_.warn = warn_;
+  }
+
+ private:
+  platform::Drives& drives_;
+  std::function<bool(const std::string&)> askretry_;
+  std::function<void(const std::string&)> warn_;
+  std::vector<std::string> pending_;
+  bool ready_ = false;
+
+  // Each problem is one more line at the bottom of the window.
+  void show(Console& con) {
+    for (const std::string& line : pending_) {
+      console::scrollwindow(con, kTop, kBottom, 1);
+      console::moveto(con, kBottom + 1, 1);
+      con.put(line);
+    }
+    pending_.clear();
+  }
+};
+
 }  // namespace
 
 void viewfile(platform::Dos& dos, uint16_t index) {
   Console& con = dos.con;
+  DriveTalk talk(dos);
   const catalogue::FileRecord& f = *cat.files[index];
   if (f.member()) {
     refuse(con, "Sorry, viewing member of .ARC file not implemented.  Hit any key..");
@@ -103,6 +152,7 @@ void viewfile(platform::Dos& dos, uint16_t index) {
   }
   prompt(con, "PF10 to return, any other to continue");
   console::scrollwindow(con, kTop, kBottom, 0);
+  talk.windowready(con);
   int shownlines = 0;
   std::string line;
   while (shell::getln(line, kLine, *in)) {

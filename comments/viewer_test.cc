@@ -185,5 +185,43 @@ TEST_F(ViewerTest, OutOfMemory) {
   EXPECT_EQ(con.out, "\x1b[24;1H" BOLD "Out of memory, hit any key.." EEOL);
 }
 
+// A drive that has something to say: it asks to retry before the label and
+// warns of damage when the file is opened.
+class TalkingDrives : public platform::MemDrives {
+ public:
+  std::optional<std::string> getlabel(int drive) override {
+    if (askretry) askretry("Drive A: the image is missing");
+    return MemDrives::getlabel(drive);
+  }
+  std::unique_ptr<platform::InStream> open(std::string_view path) override {
+    if (warn) warn("Drive A: a file ends early");
+    return MemDrives::open(path);
+  }
+};
+
+TEST_F(ViewerTest, DriveProblemsAreToldInTheWindow) {
+  TalkingDrives talking;
+  talking.disks['A'] = {disk};
+  talking.disks['A'][0].root = {memfile("READ.ME", "text\n")};
+  std::string asked;
+  talking.askretry = [&](const std::string& p) {
+    asked = con.take() + "|" + p;  // where the cursor was sent first
+    return false;
+  };
+  talking.warn = [](const std::string&) { FAIL() << "the shell's warn was called"; };
+  con.press(kF10);
+  platform::Dos dos{con, files, talking};
+  viewfile(dos, 0);
+  EXPECT_EQ(asked, "\x1b[14;1H|Drive A: the image is missing");
+  screen.feed(con.out);
+  EXPECT_EQ(window()[7], "Drive A: a file ends early");
+  EXPECT_EQ(window()[8], "text");
+  // The shell's own handlers are back afterwards.
+  talking.warn = nullptr;
+  con.take();
+  EXPECT_FALSE(talking.askretry("again"));
+  EXPECT_EQ(asked, "|again");
+}
+
 }  // namespace
 }  // namespace comments
