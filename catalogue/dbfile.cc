@@ -6,9 +6,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/coding.h"
 #include "catalogue/complete.h"
-#include "config/config.h"
+#include "console/conio.h"
 #include "platform/system.h"
-#include "shell/conio.h"
 
 namespace catalogue {
 
@@ -36,7 +35,7 @@ const std::string& remembered() {
 // name, which it becomes.
 std::string askname(Console& con, const char* prompt) {
   con.print(prompt, shown(remembered()).c_str());
-  auto typed = shell::getname(con, 60, 1);
+  auto typed = console::getname(con, 60, 1);
   dbname = complete(typed ? typed->str() : "", remembered());
   return *dbname;
 }
@@ -167,16 +166,16 @@ bool validcat() {
   return true;
 }
 
-void putqel(platform::Dos& dos) {
+void putqel(platform::Dos& dos, int bak) {
   Console& con = dos.con;
   std::string outname = askname(con, "\nName of output file (default %s): ");
   std::string bakname = complete(".BAK", outname);
-  if (config::cfg.bak && samename(outname, bakname)) {
+  if (bak && samename(outname, bakname)) {
     con.print("%cYou don't really want to use .BAK as the file extension do you?\n", kBel);
     return;
   }
   if (dos.files.exists(outname)) {
-    if (config::cfg.bak) {
+    if (bak) {
       if (dos.files.exists(bakname)) {
         if (!dos.files.remove(bakname)) {
           con.print("%cUnable to erase old .BAK file, new file not saved\n", kBel);
@@ -192,7 +191,7 @@ void putqel(platform::Dos& dos) {
       con.print("Old file renamed %s\n", shown(bakname).c_str());
     } else {
       con.print("File %s already exists, OK to overwrite it (Y/N)? ", shown(outname).c_str());
-      if (!shell::yesno(con, -1)) {
+      if (!console::yesno(con, -1)) {
         con.print("Database not saved\n");
         return;
       }
@@ -226,9 +225,10 @@ enum class Load { ok, readerror, badmagic, toolarge, outofcore };
 // allocated, with the counts raised at once, so that the Catalogue can be
 // emptied on any way out.
 struct Loader {
-  Loader(Console& c, platform::InStream& file) : con(c), in(file) {}
+  Loader(Console& c, platform::InStream& file, const Maxima& m) : con(c), in(file), max(m) {}
   Console& con;
   BufIn in;
+  Maxima max;
   int lastv = -1, lasts = -1, lastf = -1;  ///< the records started in each section
   bool fixedread = false;                  ///< the fixed part of file lastf is complete
   bool release1 = false;
@@ -256,9 +256,8 @@ Load Loader::run() {
   if (nv < 0 || ns < 0 || nf < 0 || nv == 0xFFFF || ns == 0xFFFF || nf == 0xFFFF)
     return Load::readerror;
   auto limit = [](uint16_t max, size_t room) { return long(std::min<size_t>(max, room)); };
-  if (nv > limit(config::cfg.maxdisks, cat.volumes.size()) ||
-      ns > limit(config::cfg.maxsubdirs, cat.subdirnames.size()) ||
-      nf > limit(config::cfg.maxfiles, cat.files.size())) {
+  if (nv > limit(max.disks, cat.volumes.size()) ||
+      ns > limit(max.subdirs, cat.subdirnames.size()) || nf > limit(max.files, cat.files.size())) {
     con.print("%cDatabase too large, has %d files, %d disks, %d subdirectories.\n", kBel, int(nf),
               int(nv), int(ns));
     con.print("Configuration info must be changed to read this database.\n");
@@ -361,12 +360,12 @@ void readerror(Loader& l) {
 
 }  // namespace
 
-void getqel(platform::Dos& dos) {
+void getqel(platform::Dos& dos, const Maxima& max) {
   Console& con = dos.con;
   if (cat.unsaved && cat.nvolumes > 0) {
     con.print("\n%cDatabase has not been saved, reading will destroy the in-core data.\n", kBel);
     con.print("Do you want to do this (Y/N)? ");
-    if (!shell::yesno(con, 0)) return;
+    if (!console::yesno(con, 0)) return;
   }
   std::string inname = askname(con, "\nName of input file (default %s): ");
   auto file = dos.files.openread(inname);
@@ -383,7 +382,7 @@ void getqel(platform::Dos& dos) {
     return;
   }
   con.print("\nLoading...");
-  Loader l(con, *file);
+  Loader l(con, *file, max);
   switch (l.run()) {
     case Load::ok:
       con.print("\n");

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "comments/categories.h"
 #include "comments/viewer.h"
+#include "console/conio.h"
+#include "console/filespec.h"
+#include "console/predef.h"
 #include "console/screen.h"
 #include "platform/core.h"
 #include "reports/select.h"
-#include "shell/conio.h"
 
 namespace comments {
 
@@ -208,7 +209,7 @@ void typechar(Editor& ed, uint8_t ch) {
   }
   Text& t = ed.active();
   if (ed.insert == 1) {
-    shell::inschar(t.c, char(ch), ed.cursor, kTextLen);
+    console::inschar(t.c, char(ch), ed.cursor, kTextLen);
     ed.con.put(shown(t.c + ed.cursor));
     console::moveto(ed.con, ed.row, ed.col() + 1);
   } else {
@@ -321,12 +322,12 @@ Step key(Editor& ed, uint16_t index, Key k) {
       con.print("%c", kBel);
       return Step::kStay;
     case 0x00: {
-      int letter = altletter(platform::keyscan(k));
+      int letter = console::altletter(platform::keyscan(k));
       if (letter < 0) {
         con.print("%c", kBel);
         return Step::kStay;
       }
-      ed.newcategory.set(predefined[letter]);
+      ed.newcategory.set(console::predefined[letter]);
       putnew(ed, kCategoryRow, ed.newcategory);
       activate(ed, kCategoryRow);
       return Step::kStay;
@@ -430,7 +431,7 @@ const Selection& selection() {
       [](platform::Dos& dos) { return reports::getsel(dos.con); },
       reports::selfile,
       [] { return reports::sel.count == 1 && reports::sel.flags[1] != 0; },
-      [](Console& con) { return reports::fnparse(con, reports::sel.name, reports::sel.ext); },
+      [](Console& con) { return console::fnparse(con, reports::sel.name, reports::sel.ext); },
   };
   return files;
 }

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "catalogue/dbtest.h"
-#include "comments/categories.h"
 #include "comments/testscreen.h"
+#include "console/predef.h"
 #include "platform/memdrive.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 #include "reports/select.h"
 
 namespace comments {
@@ -76,7 +77,7 @@ class AddcomTest : public ::testing::Test {
  protected:
   void SetUp() override {
     catalogue::resetcat(20, 4, 6);
-    categories(con, 0);
+    console::predefsetup();
     FakeSelection::excluded.clear();
     FakeSelection::alone = false;
     FakeSelection::specs = FakeSelection::asked = 0;

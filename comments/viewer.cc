@@ -6,11 +6,11 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
+#include "console/conio.h"
 #include "console/screen.h"
 #include "platform/core.h"
 #include "scan/filedirx.h"
 #include "scan/names.h"
-#include "shell/conio.h"
 
 namespace comments {
 
@@ -155,7 +155,7 @@ void viewfile(platform::Dos& dos, uint16_t index) {
   talk.windowready(con);
   int shownlines = 0;
   std::string line;
-  while (shell::getln(line, kLine, *in)) {
+  while (console::getln(line, kLine, *in)) {
     console::scrollwindow(con, kTop, kBottom, 1);
     console::moveto(con, kBottom + 1, 1);
     con.put(viewable(line));

@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "platform/memdrive.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 
 namespace comments {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "catalogue/coding.h"
+#include "console/conio.h"
 #include "platform/core.h"
 #include "platform/system.h"
-#include "shell/conio.h"
 
 namespace merge {
 
@@ -152,7 +152,7 @@ struct WorkAreas {
 // Asks for a name; an empty answer ends the run.
 std::string askname(Console& con, const char* prompt) {
   con.print("%s", prompt);
-  auto typed = shell::getname(con, 60, 1);
+  auto typed = console::getname(con, 60, 1);
   if (!typed) platform::fatalstop("Need a file name!");
   return typed->str();
 }

@@ -45,9 +45,6 @@ class Source {
   virtual Status endwrite() { return Status::fail("is read-only"); }
 };
 
-/// Bytes in memory as a medium (tests, the fuzzer); writable.
-std::shared_ptr<Source> memsource(std::string bytes, std::string* written = nullptr);
-
 /// The geometry read from a boot sector, with what follows from it.
 struct Bpb {
   uint32_t bytespersector = 0;     ///< 128 .. 4096, a power of two

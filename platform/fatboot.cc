@@ -1,6 +1,5 @@
 // Recognising a FAT medium: the BPB of its boot sector, the media byte of a
-// DOS 1 disk, the first FAT partition of a partitioned image; and bytes in
-// memory as a medium.
+// DOS 1 disk, the first FAT partition of a partitioned image.
 #include <algorithm>
 #include <cstring>
 
@@ -17,32 +16,6 @@ bool power2(uint32_t v, uint32_t lo, uint32_t hi) {
 std::string num(uint64_t v) {
   return std::to_string(v);
 }
-
-class MemSource : public Source {
- public:
-  MemSource(std::string bytes, std::string* written) : bytes_(std::move(bytes)), out_(written) {}
-  size_t readat(void* buf, size_t n, uint64_t off) override {
-    if (off >= bytes_.size()) return 0;
-    size_t k = std::min<uint64_t>(n, bytes_.size() - off);
-    std::memcpy(buf, bytes_.data() + off, k);
-    return k;
-  }
-  uint64_t size() const override { return bytes_.size(); }
-  Status beginwrite() override { return {}; }
-  bool writeat(const void* buf, size_t n, uint64_t off) override {
-    if (off > bytes_.size() || bytes_.size() - off < n) return false;
-    std::memcpy(bytes_.data() + off, buf, n);
-    return true;
-  }
-  Status endwrite() override {
-    if (out_) *out_ = bytes_;
-    return {};
-  }
-
- private:
-  std::string bytes_;
-  std::string* out_;
-};
 
 // The BPB fields as read, before anything is derived from them.
 struct RawBpb {
@@ -156,10 +129,6 @@ std::shared_ptr<Source> firstpartition(const uint8_t* mbr, const std::shared_ptr
     return std::make_shared<PartSource>(whole, start, std::min(size, whole->size() - start));
   }
   return nullptr;
-}
-
-std::shared_ptr<Source> memsource(std::string bytes, std::string* written) {
-  return std::make_shared<MemSource>(std::move(bytes), written);
 }
 
 Status parsebpb(const uint8_t* p, size_t n, Bpb& b, std::vector<std::string>& notes) {

@@ -8,6 +8,8 @@ namespace platform {
 
 void (*beforeexit)() = nullptr;
 
+DateTime started{};
+
 DateTime now() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};

@@ -5,11 +5,11 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/diskdel.h"
 #include "config/config.h"
-#include "reports/select.h"
+#include "console/conio.h"
+#include "console/filespec.h"
+#include "platform/system.h"
 #include "scan/filedirx.h"
 #include "scan/labels.h"
-#include "shell/conio.h"
-#include "shell/menu.h"
 
 namespace scan {
 
@@ -75,7 +75,7 @@ std::optional<platform::CoreText> nameof(platform::Dos& dos, bool& end, bool& ty
   }
   if (c == 'E') {
     con.print("Enter name for this disk: ");
-    auto name = shell::getvolname(con);
+    auto name = console::getvolname(con);
     if (!name) return std::nullopt;
     typed = true;
     return name;
@@ -87,7 +87,7 @@ std::optional<platform::CoreText> nameof(platform::Dos& dos, bool& end, bool& ty
 }  // namespace
 
 bool iscommandcom(const char* name, const char* ext) {
-  return reports::wildmatch("COMMAND", name) && reports::wildmatch("COM", ext);
+  return console::wildmatch("COMMAND", name) && console::wildmatch("COM", ext);
 }
 
 bool carryover(uint16_t oldvolume, uint16_t firstnew) {
@@ -132,7 +132,7 @@ void diskadd(platform::Dos& dos) {
     int old = catalogue::findvolume(name->str());
     if (old >= 0) {
       con.print("This volume is already in the database, replace it (Y/N)? ");
-      if (!shell::yesno(con, 1)) return;
+      if (!console::yesno(con, 1)) return;
     }
 
     const uint16_t f0 = cat.nfiles, s0 = cat.nsubdirs;
@@ -146,7 +146,7 @@ void diskadd(platform::Dos& dos) {
     cat.volumes[index] = std::move(volume);
     catalogue::VolumeRecord& vr = *cat.volumes[index];
     cat.cursubdir = 0;
-    vr.indexed = packeddate(shell::started);
+    vr.indexed = packeddate(platform::started);
     uint32_t cluster = uint32_t(space.bytespersector) * space.sectorspercluster;
     vr.total = space.totalclusters * cluster;
     vr.free = space.freeclusters * cluster;

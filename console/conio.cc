@@ -1,11 +1,11 @@
-#include "shell/conio.h"
+#include "console/conio.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "comments/categories.h"
+#include "console/predef.h"
 
-namespace shell {
+namespace console {
 
 using platform::Console;
 using platform::kBel;
@@ -54,12 +54,12 @@ std::optional<platform::CoreText> getname(Console& con, uint16_t size, int upcas
       }
       continue;
     }
-    int letter = comments::altletter(platform::keyscan(k));
-    if (letter < 0 || comments::predefined[letter].empty()) {
+    int letter = altletter(platform::keyscan(k));
+    if (letter < 0 || predefined[letter].empty()) {
       con.print("%c", kBel);
       continue;
     }
-    std::string add = comments::predefined[letter].substr(0, size - 1 - text.size());
+    std::string add = predefined[letter].substr(0, size - 1 - text.size());
     if (upcase)
       for (char& c : add)
         if (c >= 'a' && c <= 'z') c -= 0x20;
@@ -123,4 +123,4 @@ int putln(std::string_view text, platform::OutStream& out) {
   return 0;
 }
 
-}  // namespace shell
+}  // namespace console
