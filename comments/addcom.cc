@@ -136,7 +136,7 @@ void showfile(Editor& ed, uint16_t index) {
   console::moveto(con, 3, 10);
   con.print("%-11.11s", shown(catalogue::volumeof(f).name.str()).c_str());
   console::moveto(con, 3, 36);
-  con.print("%-44.44s", shown(cat.subdirnames[located.subdir]->str()).c_str());
+  con.print("%-44.44s", shown(catalogue::dirof(f)).c_str());
   console::moveto(con, 4, 12);
   con.print("%s.%-11s", shown(f.name).c_str(), shown(f.ext).c_str());
   console::moveto(con, 4, 25);
