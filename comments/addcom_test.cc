@@ -177,6 +177,7 @@ TEST_F(AddcomTest, KeysAndStoring) {
       {"{F4}{F2}{F5}{F1}{F5}", "-", "-", "old comment", "old category", "-"},
       {"{F4}{F3}{F5}{F3}{F5}", "-", "-", "old comment", "old category", "old comment"},
       {"x{F5}{F4}{F1}{F5}", "x", "-", "old comment", "old category", "x"},
+      {"x{F5}{F5}{F1}{F5}", "x", "-", "old comment", "old category", "x"},  // an empty PF5 keeps it
       {"x{F5}{F6}{F1}{F5}{F10}", "x", "-", "x", "old category", "-"},  // PF1 after PF6: the buffer
       {"{F4}{F6}{F5}{F10}", "-", "-", "-", "old category", "-"},
       {"{F4}{F7}{F5}{F10}", "-", "-", "old comment", "-", "-"},
