@@ -202,6 +202,27 @@ class Editor(Case):
         s.expect(PROMPT)
         self.quit(s, warn=True)
 
+    def test_code_page_437_comment_survives_save_and_load(self):
+        s = self.loaded()
+        self.editor(s)
+        s.send("Café Müller ½")
+        self.expect_utf8(s, "Café Müller ½")
+        self.key(s, "F5", SHOWN)
+        self.key(s, "F10", END)
+        s.expect(PROMPT)
+        s.send("w\r")
+        s.expect("Written to disk\n")
+        s.expect(PROMPT)
+        self.assertIn(b"CCaf\x82 M\x81ller \xab\n", self.read("DORNAVIK.DIR"))
+        s.send("g\r")
+        s.expect("Loading...")
+        s.expect(PROMPT)
+        self.editor(s)
+        self.assertEqual(self.text(s, 9), "Café Müller ½")
+        self.key(s, "F10", END)
+        s.expect(PROMPT)
+        self.quit(s, warn=True)
+
     def test_out_of_memory_in_addcom(self):
         # How much core a run with this database has left, then a budget that
         # leaves too little for the editor's five buffers.
