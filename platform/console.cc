@@ -54,12 +54,21 @@ uint8_t altscan(uint8_t ch) {
   return kScanOfAscii[ch - 0x20];
 }
 
+namespace {
+uint64_t keycount = 0;
+}  // namespace
+
+uint64_t keysread() {
+  return keycount;
+}
+
 Key Console::bioskey() {
   Key k;
   while (!nextkey(k)) {
     if (onendofinput) onendofinput();
     endrun(1, "dornavik: no more keyboard input\n");
   }
+  ++keycount;
   return k;
 }
 

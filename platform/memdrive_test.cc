@@ -67,5 +67,28 @@ TEST(MemDrive, LabelWritesAndInjectedFailures) {
   EXPECT_EQ(d.diskfree(1).sectorspercluster, 0xFFFF);
 }
 
+// The rules come from the drives above every medium, so a disk in memory
+// answers as an image would.
+TEST(MemDrive, AnswersAsTheRealDrivesDo) {
+  MemDrives d;
+  MemDisk disk;
+  disk.label = "LABEL      ";
+  disk.root = {memfile("A.TXT", ""), memdir("SUB", {})};
+  d.disks['A'] = {disk};
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names(d, "A:\\*.*", kAttrLabel), V{"LABEL"});  // the label and nothing else
+  EXPECT_TRUE(names(d, "A:\\A+B.*", 0).empty());           // no name DOS would take
+  EXPECT_TRUE(d.renamelabel(1, "label      ",
+                            "\xE5"
+                            "BC        "));
+  EXPECT_EQ(*d.current('A')->label,
+            "\x05"
+            "BC        ");  // E5h is stored as 05h
+  EXPECT_EQ(*d.getlabel(1),
+            "\xE5"
+            "BC        ");
+  EXPECT_FALSE(d.createlabel(1, "SECOND     "));
+}
+
 }  // namespace
 }  // namespace platform
