@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -29,6 +30,14 @@ inline char storedfirst(char c) {
 }
 inline char shownfirst(char c) {
   return c == '\x05' ? '\xE5' : c;
+}
+
+/// "NAME.EXT" split at its first dot: the name, and what follows the dot
+/// (empty without one).
+inline std::pair<std::string_view, std::string_view> splitext(std::string_view name) {
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
 /// A name in its 11-byte directory form: 8 bytes of name, 3 of extension, blank-filled.

@@ -17,9 +17,7 @@ Name11 stored11(const std::string& name) {
     name.copy(n.data(), name.size());
     return n;
   }
-  size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  auto [base, ext] = splitext(name);
   base.copy(n.data(), std::min<size_t>(base.size(), 8));
   ext.copy(n.data() + 8, std::min<size_t>(ext.size(), 3));
   return n;
