@@ -97,13 +97,23 @@ std::string dotname(const Name11& raw) {
   return ext.empty() ? base : base + "." + ext;
 }
 
-std::optional<Name11> fcbform(std::string_view name) {
+Name11 rawname11(std::string_view name) {
   Name11 n;
   n.fill(' ');
   if (name == "." || name == "..") {
     name.copy(n.data(), name.size());
     return n;
   }
+  auto [base, ext] = splitext(name);
+  base.copy(n.data(), std::min<size_t>(base.size(), 8));
+  ext.copy(n.data() + 8, std::min<size_t>(ext.size(), 3));
+  return n;
+}
+
+std::optional<Name11> fcbform(std::string_view name) {
+  if (name == "." || name == "..") return rawname11(name);
+  Name11 n;
+  n.fill(' ');
   auto [base, ext] = splitext(name);
   if (base.empty()) return std::nullopt;
   if (!fill(base, n.data(), 8) || !fill(ext, n.data() + 8, 3)) return std::nullopt;

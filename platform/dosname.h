@@ -47,6 +47,10 @@ using Name11 = std::array<char, 11>;
 /// byte 05h stands for E5h, as DOS kept it).
 std::string dotname(const Name11& raw);
 
+/// "NAME.EXT" in the 11 bytes of a directory entry as they stand: blank-filled,
+/// cut to 8 and 3, "." and ".." as themselves; no case change and no checks.
+Name11 rawname11(std::string_view name);
+
 /// A typed name ("*.*", "GAMES", "read.me") in the 11-byte form, upper-cased,
 /// with "*" filling its field with "?" and overlong parts cut as DOS cut them.
 /// None for an empty name or one with characters DOS never allowed in names.

@@ -9,23 +9,9 @@ namespace platform {
 
 namespace {
 
-// "NAME.EXT" in the 11 bytes a directory entry holds.
-Name11 stored11(const std::string& name) {
-  Name11 n;
-  n.fill(' ');
-  if (name == "." || name == "..") {
-    name.copy(n.data(), name.size());
-    return n;
-  }
-  auto [base, ext] = splitext(name);
-  base.copy(n.data(), std::min<size_t>(base.size(), 8));
-  ext.copy(n.data() + 8, std::min<size_t>(ext.size(), 3));
-  return n;
-}
-
 Entry entryof(const MemEntry& m) {
   Entry e;
-  e.name = stored11(m.name);
+  e.name = rawname11(m.name);
   e.attr = m.attr;
   e.date = m.date;
   e.time = m.time;
@@ -64,7 +50,7 @@ class MemMedium : public Disk {
       }
     }
     for (const MemEntry& m : *entries)
-      if (uint8_t(stored11(m.name)[0]) != 0xE5) out.push_back(entryof(m));
+      if (uint8_t(rawname11(m.name)[0]) != 0xE5) out.push_back(entryof(m));
     return out;
   }
 
@@ -106,7 +92,7 @@ class MemMedium : public Disk {
     auto entries = walk(dirs, path);
     if (!entries) return nullptr;
     for (const MemEntry& m : *entries)
-      if (!(m.attr & 0x18) && match11(*want, stored11(m.name))) return readstring(m.contents);
+      if (!(m.attr & 0x18) && match11(*want, rawname11(m.name))) return readstring(m.contents);
     return nullptr;
   }
 
@@ -125,7 +111,7 @@ class MemMedium : public Disk {
       if (!want || std::find(want->begin(), want->end(), '?') != want->end()) return nullptr;
       const std::vector<MemEntry>& here = path.empty() ? d_.root : path.back()->children;
       auto it = std::find_if(here.begin(), here.end(), [&](const MemEntry& m) {
-        return issubdir(m) && match11(*want, stored11(m.name));
+        return issubdir(m) && match11(*want, rawname11(m.name));
       });
       if (it == here.end()) return nullptr;
       path.push_back(&*it);
