@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dosname.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -49,7 +50,7 @@ uint8_t scanof(uint8_t ch) {
 }
 
 uint8_t altscan(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') ch -= 0x20;
+  ch = uint8_t(dosupper(char(ch)));
   if (ch < 'A' || ch > 'Z') return 0;
   return kScanOfAscii[ch - 0x20];
 }
