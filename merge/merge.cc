@@ -203,6 +203,8 @@ int run(platform::Dos& dos) {
       counts[0].files + counts[1].files >= 0xFFFF)
     platform::fatalstop("Merged database too large");
   size_t nnames = size_t(counts[0].disks) + counts[1].disks;
+  // The names live in the vector; the block exists so the memory model counts
+  // the list the PC kept.
   auto list = platform::CoreBlock::make(uint32_t(nnames * sizeof(VolumeName)));
   if (!list) platform::fatalstop("Out of memory!");
   std::vector<VolumeName> names(nnames);

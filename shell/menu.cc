@@ -175,7 +175,8 @@ int run() {
   cat.nvolumes = cat.nfiles = 0;
   cat.unsaved = 0;
   if (!greet(*con)) return 0;
-  // The two indexing-drive buffers a DOS program took once for the run.
+  // The two indexing-drive buffers a DOS program took once for the run; nothing
+  // uses them here, they exist so the memory model counts what the PC counted.
   if (!platform::core().take(4) || !platform::core().take(7)) platform::allocabort();
   comments::categories(*con, 0);
   config::setconf(dos, 0);
