@@ -93,15 +93,6 @@ bool separator(char c) {
   return c == '\\' || c == '/';
 }
 
-// A file the user may not write to is read-only, as a DOS read-only file:
-// never replaced or erased. Judged by the mode bits too, so that root, who
-// may write anything, still keeps off a file marked read-only.
-bool readonly(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
-}
-
 std::pair<std::string, std::string> dirbase(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};
@@ -307,6 +298,14 @@ class HostFiles : public Files {
 };
 
 }  // namespace
+
+// Judged by the mode bits too, so that root, who may write anything, still
+// keeps off a file marked read-only.
+bool readonly(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
 
 std::string realof(const std::string& path) {
   char* r = ::realpath(path.c_str(), nullptr);
