@@ -16,6 +16,7 @@ namespace platform {
 namespace {
 
 using testing::TempDir;
+using namespace std::string_literals;
 
 // Everything a catalogue sees of a disk, as text: label, free space, every
 // entry of every folder with the bytes of its files.
@@ -231,6 +232,120 @@ TEST(Images, SectorsOf1024Bytes) {
   std::string want = seen(t / "raw.img");
   ASSERT_NE(want.find("x1024\n"), std::string::npos) << want;
   EXPECT_EQ(seen(t / "d.imd"), want);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+using testing::TempDir;
+using namespace std::string_literals;
+
+TEST(Images, FormatIsToldByContentAndCfiByNameAndChain) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  std::string want = seen(t / "raw.img");
+  ASSERT_TRUE(
+      t.sh("dsktrans -otype cfi raw.img a.cfi && cp a.cfi b.CfI && cp a.cfi c.img && "
+           "cp raw.img d.cfi && dsktrans -otype imd raw.img e.img"));
+  static const struct {
+    const char* file;
+    bool reads;
+  } cases[] = {
+      {"b.CfI", true},   // the name in any case
+      {"c.img", false},  // a CFI chain under another name is not looked for
+      {"d.cfi", true},   // a raw image named .cfi stays raw
+      {"e.img", true},   // ImageDisk known by its header whatever the name
+  };
+  for (const auto& c : cases) {
+    std::string got = seen(t / c.file);
+    if (c.reads)
+      EXPECT_EQ(got, want) << c.file;
+    else
+      EXPECT_EQ(got.rfind("not ready: is not a FAT disk", 0), 0u) << c.file << ": " << got;
+  }
+}
+
+TEST(Images, LabelsAreNeverWritten) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  ASSERT_TRUE(t.sh("dsktrans -otype imd raw.img d.imd"));
+  std::string before = testing::readall(t / "d.imd");
+  auto d = fatdisk(t / "d.imd");
+  ASSERT_TRUE(d->ready().ok);
+  Status st = d->writelabel(std::string("PRESERVED  "), "NEW        ", now());
+  EXPECT_FALSE(st.ok);
+  EXPECT_EQ(st.problem, "is read-only");
+  st = d->writelabel(std::nullopt, "NEW        ", now());
+  EXPECT_FALSE(st.ok);
+  EXPECT_EQ(testing::readall(t / "d.imd"), before);
+}
+
+std::string bytes(std::initializer_list<int> v) {
+  std::string s;
+  for (int x : v) s += char(x);
+  return s;
+}
+
+// Damaged and hostile files: each is read as far as it is sound and says why it stops.
+TEST(Images, DamagedFilesSayWhatIsWrong) {
+  std::string imd = "IMD 1.18\x1A";
+  std::string td = "TD\0\0\x15\0\0\0\0\x02\0\0"s;
+  std::string cqm(133, '\0');
+  cqm.replace(0, 3, "CQ\x14");
+  std::string sound = cqm;
+  sound[3] = 0, sound[4] = 2, sound[0x10] = 9, sound[0x12] = 2, sound[0x5A] = sound[0x5B] = 40;
+  static const struct {
+    const char* name;
+    std::string file;
+    const char* says;  // within the notes or the failure
+  } cases[] = {
+      {"IMD header never ends", "IMD 1.18 no end", "has no end to its header comment"},
+      {"IMD size code past 8 KB", imd + bytes({5, 0, 0, 1, 7, 1, 1}), "sector size code of 7"},
+      {"IMD size table past 8 KB", imd + bytes({5, 0, 0, 1, 0xFF, 1, 0x00, 0x40, 1}),
+       "16384 bytes"},
+      {"IMD more sectors than the file holds", imd + bytes({5, 0, 0, 200, 2}),
+       "ends inside the header of cylinder 0 head 0"},
+      {"IMD record cut short", imd + bytes({5, 0, 0, 1, 2, 1, 1, 'x'}),
+       "ends inside cylinder 0 head 0"},
+      {"IMD unknown record type", imd + bytes({5, 0, 0, 1, 2, 1, 9}), "record of type 9"},
+      {"TeleDisk cut inside a track", td + bytes({9, 0, 0, 0, 0, 0, 1, 2, 0}),
+       "ends inside cylinder 0 head 0"},
+      {"TeleDisk sector of 16 KB", td + bytes({1, 0, 0, 0, 0, 0, 1, 7, 0, 0, 1, 0, 0}),
+       "16384 bytes"},
+      {"TeleDisk packed stream of noise", "td" + td.substr(2) + std::string(300, '\x5A'),
+       "TeleDisk image"},
+      {"CopyQM without heads", cqm, "describes no disk"},
+      {"CopyQM cut short", sound + bytes({0x10, 0, 1, 2}), "ends inside a run of data"},
+  };
+  for (const auto& c : cases) {
+    Status st;
+    std::vector<std::string> notes;
+    auto src = preservedimage(memsource(c.file), "x.img", st, notes);
+    std::string all = st.problem;
+    for (const std::string& n : notes) all += "\n" + n;
+    EXPECT_NE(all.find(c.says), std::string::npos) << c.name << ": " << all;
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Images, ReadsAtAndPastTheEnd) {
+  ImageContents c;
+  c.store.assign(1024, 'x');
+  c.tracks.push_back({0, 0, {{1, 512, true, false, 0}, {2, 512, true, false, 512}}});
+  SectorImage img(std::move(c), "test");
+  char buf[600];
+  EXPECT_EQ(img.size(), 1024u);
+  EXPECT_EQ(img.readat(buf, sizeof buf, 1000), 24u);
+  EXPECT_EQ(img.readat(buf, sizeof buf, 1024), 0u);
+  EXPECT_EQ(img.readat(buf, sizeof buf, 5000), 0u);
 }
 
 }  // namespace

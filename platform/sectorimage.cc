@@ -105,6 +105,7 @@ SectorImage::SectorImage(ImageContents c, std::string format)
 size_t SectorImage::readat(void* buf, size_t n, uint64_t off) {
   auto* out = static_cast<uint8_t*>(buf);
   size_t done = 0;
+  if (off >= size_) return 0;
   auto it = std::upper_bound(extents_.begin(), extents_.end(), off,
                              [](uint64_t o, const Extent& e) { return o < e.off; });
   if (it == extents_.begin()) return 0;
