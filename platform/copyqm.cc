@@ -87,15 +87,22 @@ ImageContents readcopyqm(const std::vector<uint8_t>& f) {
 }
 
 bool cfichain(const std::vector<uint8_t>& f) {
-  size_t p = 0, data = 0;
+  // Every track holds something, and its blocks end exactly where it does: the
+  // zeros of a raw image chain as empty tracks and so are never taken for one.
+  size_t p = 0;
   while (f.size() - p >= 2) {
     size_t len = le16(&f[p]);
     p += 2;
-    if (f.size() - p < len) return false;
-    p += len;
-    data += len;
+    if (len == 0 || f.size() - p < len) return false;
+    size_t end = p + len;
+    while (end - p >= 2) {
+      uint32_t w = le16(&f[p]);
+      p += 2 + (w & 0x8000 ? 1 : w);
+      if (p > end) return false;
+    }
+    if (p != end) return false;
   }
-  return p == f.size() && data > 0;
+  return p == f.size() && p > 0;
 }
 
 ImageContents readcfi(const std::vector<uint8_t>& f) {
