@@ -32,7 +32,5 @@ void getqel(platform::Dos& dos, const Maxima& max);
 bool writecat(BufOut& out);
 /// True when every index in the Catalogue points at a record that exists.
 bool validcat();
-/// Two DOS names that name the same file (case and "/" against "\" ignored).
-bool samename(std::string_view a, std::string_view b);
 
 }  // namespace catalogue

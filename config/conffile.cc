@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "console/conio.h"
 #include "console/predef.h"
+#include "platform/coding.h"
 
 namespace config {
 
@@ -26,7 +27,8 @@ struct Reader {
     int lo = in.getc();
     int hi = in.getc();
     if (lo < 0 || hi < 0) return false;
-    uint16_t w = uint16_t(lo | hi << 8);
+    const unsigned char b[2] = {uint8_t(lo), uint8_t(hi)};
+    uint16_t w = platform::get16(b);
     if (w == 0xFFFF) return false;
     v = w;
     return true;
@@ -128,7 +130,8 @@ void putconf(platform::Dos& dos, const std::string& name) {
       ok = false;
       return;
     }
-    const char b[2] = {char(v & 0xFF), char(v >> 8)};
+    unsigned char b[2];
+    platform::put16(b, v);
     ok = out->write(b, 2);
   };
   auto yn = [&](int v) {

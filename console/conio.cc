@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console/predef.h"
+#include "platform/dosname.h"
 
 namespace console {
 
@@ -40,7 +41,7 @@ std::optional<platform::CoreText> getname(Console& con, uint16_t size, int upcas
     if (ch == 0x0D) break;
     if (ch != 0) {
       if (text.empty()) con.print("%s", "\e[K");
-      if (upcase && ch >= 'a' && ch <= 'z') ch -= 0x20;
+      if (upcase) ch = uint8_t(platform::dosupper(char(ch)));
       if (ch == 0x08) {
         if (!text.empty()) {
           text.pop_back();
@@ -61,8 +62,7 @@ std::optional<platform::CoreText> getname(Console& con, uint16_t size, int upcas
     }
     std::string add = predefined[letter].substr(0, size - 1 - text.size());
     if (upcase)
-      for (char& c : add)
-        if (c >= 'a' && c <= 'z') c -= 0x20;
+      for (char& c : add) c = platform::dosupper(c);
     text += add;
     con.print("%s%s", platform::shown(add).c_str(), "\e[K");
   }

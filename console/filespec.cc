@@ -3,16 +3,9 @@
 #include <string>
 
 #include "console/conio.h"
+#include "platform/dosname.h"
 
 namespace console {
-
-namespace {
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
-}
-
-}  // namespace
 
 int wildmatch(const char* pattern, const char* name) {
   if (!pattern || !name) return 0;
@@ -25,7 +18,7 @@ int wildmatch(const char* pattern, const char* name) {
       pattern++;
       continue;
     }
-    if (upper(p) != upper(n)) return 0;
+    if (platform::dosupper(p) != platform::dosupper(n)) return 0;
     if (p == '\0') return 1;
     pattern++;
     name++;

@@ -124,7 +124,7 @@ std::shared_ptr<Source> firstpartition(const uint8_t* mbr, const std::shared_ptr
     bool fat = type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0B || type == 0x0C ||
                type == 0x0E;
     if ((e[0] != 0x00 && e[0] != 0x80) || !fat) continue;
-    uint64_t start = uint64_t(le32(e + 8)) * 512, size = uint64_t(le32(e + 12)) * 512;
+    uint64_t start = uint64_t(get32(e + 8)) * 512, size = uint64_t(get32(e + 12)) * 512;
     if (start == 0 || size == 0 || start >= whole->size()) continue;
     return std::make_shared<PartSource>(whole, start, std::min(size, whole->size() - start));
   }
@@ -134,19 +134,19 @@ std::shared_ptr<Source> firstpartition(const uint8_t* mbr, const std::shared_ptr
 Status parsebpb(const uint8_t* p, size_t n, Bpb& b, std::vector<std::string>& notes) {
   if (n < 64) return Status::fail("is too short to hold a boot sector");
   RawBpb r{};
-  r.bps = le16(p + 11);
+  r.bps = get16(p + 11);
   r.spc = p[13];
-  r.reserved = le16(p + 14);
+  r.reserved = get16(p + 14);
   r.fats = p[16];
-  r.rootentries = le16(p + 17);
-  r.total = le16(p + 19) ? le16(p + 19) : le32(p + 32);
+  r.rootentries = get16(p + 17);
+  r.total = get16(p + 19) ? get16(p + 19) : get32(p + 32);
   r.media = p[21];
-  r.spf16 = le16(p + 22);
+  r.spf16 = get16(p + 22);
   if (r.spf16 == 0 && r.rootentries == 0 && n >= 90) {
-    r.spf32 = le32(p + 36);
-    r.rootcluster = le32(p + 44);
+    r.spf32 = get32(p + 36);
+    r.rootcluster = get32(p + 44);
     if (p[66] == 0x29) r.labeloffset = 71;
-    uint32_t backup = le16(p + 50);
+    uint32_t backup = get16(p + 50);
     if (p[66] == 0x29 && backup != 0 && backup != 0xFFFF && backup < r.reserved)
       r.backuplabel = uint64_t(backup) * r.bps + 71;
   } else if (p[38] == 0x29) {

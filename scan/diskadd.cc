@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "console/conio.h"
 #include "console/filespec.h"
+#include "platform/dostime.h"
 #include "platform/system.h"
 #include "scan/filedirx.h"
 #include "scan/labels.h"
@@ -24,13 +25,6 @@ constexpr uint32_t kCoreWarning = 4096;
 
 void outofcore(platform::Console& con) {
   con.print("\n%cOut of core in routine diskadd, in core data for this disk garbaged\n", kBel);
-}
-
-// DOS dates run from 1980 to 2107; a host clock outside them would wrap.
-uint16_t packeddate(const platform::DateTime& t) {
-  if (t.year < 1980) return 1 * 32 + 1;
-  if (t.year > 2107) return 127 * 512 + 12 * 32 + 31;
-  return uint16_t((t.year - 1980) * 512 + t.month * 32 + t.day);
 }
 
 bool samefile(const FileRecord& old, const FileRecord& now) {
@@ -110,6 +104,7 @@ void diskadd(platform::Dos& dos) {
     con.print("Reached limit of %d disks\n", cfg.maxdisks);
     return;
   }
+  catalogue::VolumeNames names;  // a lookup per disk, not a walk over all disks
   for (;;) {
     con.print("\nHit SPACE bar to read next disk, any other key if done: ");
     if (con.readnoecho() != ' ') return;
@@ -129,7 +124,7 @@ void diskadd(platform::Dos& dos) {
     }
     con.print("Volume name: %s\n", platform::shown(name->str()).c_str());
 
-    int old = catalogue::findvolume(name->str());
+    int old = names.find(name->str());
     if (old >= 0) {
       con.print("This volume is already in the database, replace it (Y/N)? ");
       if (!console::yesno(con, 1)) return;
@@ -146,7 +141,7 @@ void diskadd(platform::Dos& dos) {
     cat.volumes[index] = std::move(volume);
     catalogue::VolumeRecord& vr = *cat.volumes[index];
     cat.cursubdir = 0;
-    vr.indexed = packeddate(platform::started);
+    vr.indexed = platform::dosdate(platform::started);
     uint32_t cluster = uint32_t(space.bytespersector) * space.sectorspercluster;
     vr.total = space.totalclusters * cluster;
     vr.free = space.freeclusters * cluster;
@@ -171,6 +166,7 @@ void diskadd(platform::Dos& dos) {
       std::string oldname = cat.volumes[old]->name.str();
       if (!catalogue::diskdel(con, oldname, "replaced"))
         con.print("\n\n%cInternal error, unable to remove old disk from database\n\n", kBel);
+      names.rebuild();
     }
     cat.unsaved = 1;
     if (typed) con.print("Name used but not written to disk\n");

@@ -4,6 +4,7 @@
 #include "catalogue/diskdel.h"
 #include "config/config.h"
 #include "console/conio.h"
+#include "platform/dosname.h"
 #include "scan/filedirx.h"
 
 namespace scan {
@@ -22,7 +23,7 @@ void removedisks(platform::Dos& dos) {
     con.print("\nHit \e[1mSPACE\e[0m to read volume name from disk, \e[1mE\e[0m to enter by\n");
     con.print("hand, or \e[1mENTER\e[0m to return to main menu: ");
     uint8_t c = con.readecho();
-    if (c >= 'a' && c <= 'z') c = uint8_t(c - 0x20);
+    c = uint8_t(platform::dosupper(char(c)));
     con.print("\n");
     if (c == 0x0D) return;
     catalogue::cat.unsaved = 1;
