@@ -41,7 +41,7 @@ ImageContents readcopyqm(const std::vector<uint8_t>& f) {
     c.damage.push_back("ends inside its header");
     return c;
   }
-  uint32_t size = le16(&f[3]), perTrack = le16(&f[0x10]), heads = le16(&f[0x12]);
+  uint32_t size = get16(&f[3]), perTrack = get16(&f[0x10]), heads = get16(&f[0x12]);
   uint32_t used = f[0x5A], cyls = f[0x5B];
   if (!power2(size, 128, kMaxSectorBytes) || perTrack == 0 || perTrack > 255 || heads == 0 ||
       heads > 2 || cyls == 0) {
@@ -52,14 +52,14 @@ ImageContents readcopyqm(const std::vector<uint8_t>& f) {
   }
   uint64_t track = uint64_t(perTrack) * size, total = track * heads * cyls;
   uint64_t copied = track * heads * std::min(used, cyls);
-  size_t p = kCqmHeader + le16(&f[0x6F]);
+  size_t p = kCqmHeader + get16(&f[0x6F]);
   if (p > f.size()) {
     c.damage.push_back("ends inside its comment");
     return c;
   }
   // A positive count: that many bytes as they are; a negative one: one byte repeated.
   while (f.size() - p >= 2 && c.store.size() < total) {
-    int16_t n = int16_t(le16(&f[p]));
+    int16_t n = int16_t(get16(&f[p]));
     p += 2;
     uint64_t len = n < 0 ? uint64_t(-int32_t(n)) : uint64_t(n);
     len = std::min<uint64_t>(len, total - c.store.size());
@@ -91,12 +91,12 @@ bool cfichain(const std::vector<uint8_t>& f) {
   // zeros of a raw image chain as empty tracks and so are never taken for one.
   size_t p = 0;
   while (f.size() - p >= 2) {
-    size_t len = le16(&f[p]);
+    size_t len = get16(&f[p]);
     p += 2;
     if (len == 0 || f.size() - p < len) return false;
     size_t end = p + len;
     while (end - p >= 2) {
-      uint32_t w = le16(&f[p]);
+      uint32_t w = get16(&f[p]);
       p += 2 + (w & 0x8000 ? 1 : w);
       if (p > end) return false;
     }
@@ -109,7 +109,7 @@ ImageContents readcfi(const std::vector<uint8_t>& f) {
   ImageContents c;
   std::vector<uint64_t> lengths;
   for (size_t p = 0; f.size() - p >= 2 && c.room(0);) {
-    size_t end = p + 2 + le16(&f[p]);
+    size_t end = p + 2 + get16(&f[p]);
     p += 2;
     if (end > f.size()) {
       c.damage.push_back("ends inside track " + std::to_string(lengths.size()));
@@ -118,7 +118,7 @@ ImageContents readcfi(const std::vector<uint8_t>& f) {
     size_t start = c.store.size();
     // A block: a count with the top bit set and one byte to repeat, or a count and the bytes.
     while (end - p >= 2) {
-      uint32_t w = le16(&f[p]);
+      uint32_t w = get16(&f[p]);
       p += 2;
       uint32_t n = w & 0x7FFF;
       if (!c.room(n)) {
@@ -138,7 +138,7 @@ ImageContents readcfi(const std::vector<uint8_t>& f) {
     lengths.push_back(c.store.size() - start);
   }
   if (lengths.empty()) return c;
-  uint32_t size = c.store.size() >= 13 ? le16(&c.store[11]) : 512;
+  uint32_t size = c.store.size() >= 13 ? get16(&c.store[11]) : 512;
   if (!power2(size, 128, 4096)) size = 512;
   // Every track as long as the first: a shorter one lacks its last sectors.
   uint64_t perTrack = lengths[0] / size;

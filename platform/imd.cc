@@ -56,7 +56,7 @@ ImageContents readimd(const std::vector<uint8_t>& f) {
     for (uint32_t i = 0; i < count && !stop; ++i) {
       ImageSector s;
       s.id = ids[i];
-      s.size = code == kSizeTable ? uint32_t(le16(sizes + 2 * i)) : 128u << code;
+      s.size = code == kSizeTable ? uint32_t(get16(sizes + 2 * i)) : 128u << code;
       if (s.size == 0 || s.size > kMaxSectorBytes) {
         c.damage.push_back("gives a sector of " + where + " " + std::to_string(s.size) +
                            " bytes; the rest is not read");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/fat.h"
 
 namespace platform {

@@ -28,7 +28,7 @@ bool unpack(const uint8_t* b, size_t n, uint32_t size, std::vector<uint8_t>& out
       break;
     case 1: {
       if (n < 5) return false;
-      uint32_t count = le16(b + 1);
+      uint32_t count = get16(b + 1);
       if (uint64_t(count) * 2 != size) return false;
       for (uint32_t i = 0; i < count; ++i) out.insert(out.end(), b + 3, b + 5);
       break;
@@ -70,11 +70,11 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
   size_t size = packed ? unpacked.size() : file.size() - 12, p = 0;
   auto need = [&](size_t n) { return size - p >= n; };
   if (comment) {
-    if (!need(10) || size - p - 10 < le16(f + p + 2)) {
+    if (!need(10) || size - p - 10 < get16(f + p + 2)) {
       c.damage.push_back("ends inside its comment");
       return c;
     }
-    p += 10 + le16(f + p + 2);
+    p += 10 + get16(f + p + 2);
   }
   for (;;) {
     if (!need(1) || (f[p] != 0xFF && !need(4))) {
@@ -119,12 +119,12 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
         stop = true;
         break;
       }
-      if (!need(2) || size - p - 2 < le16(f + p)) {
+      if (!need(2) || size - p - 2 < get16(f + p)) {
         c.damage.push_back("ends inside " + where);
         stop = true;
         break;
       }
-      size_t len = le16(f + p);
+      size_t len = get16(f + p);
       p += 2;
       if (!c.room(s.size)) {
         c.damage.push_back("unpacks to more than any floppy holds; the rest is not read");
