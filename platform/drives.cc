@@ -209,7 +209,7 @@ class HostDrives : public Drives {
     std::unique_ptr<Disk> disk;      // the medium of the current disk, once looked at
     bool checked = false;            // disk was found ready after key keysat was read
     uint64_t keysat = 0;
-    std::set<std::string> hinted;    // folders already looked at for disk images
+    std::set<std::string> hinted;  // folders already looked at for disk images
   };
 
   // A folder that holds nothing but disk images was most likely meant as a
