@@ -64,7 +64,7 @@ std::string extension(const std::string& path) {
 bool imageextension(const std::string& ext) {
   std::string e;
   for (char c : ext) e += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (const char* known : {"img", "ima", "vfd", "dsk", "flp", "imd", "td0", "cqm"})
+  for (const char* known : {"img", "ima", "vfd", "dsk", "flp", "imd", "td0", "cqm", "cfi"})
     if (e == known) return true;
   return false;
 }

@@ -6,9 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
