@@ -4,6 +4,7 @@
 #include "catalogue/diskdel.h"
 #include "comments/categories.h"
 #include "config/config.h"
+#include "reports/sort.h"
 #include "scan/diskadd.h"
 #include "scan/labels.h"
 
@@ -37,7 +38,7 @@ constexpr Option kOptions[] = {
     {'P', Guard::kFiles, notyet},
     {'Q', Guard::kNone, nullptr},
     {'R', Guard::kDisks, catalogue::removedisks},
-    {'S', Guard::kFiles, notyet},
+    {'S', Guard::kFiles, [](Dos& dos) { reports::getsort(dos.con); }},
     {'V', Guard::kDisks, notyet},
     {'W', Guard::kFiles, catalogue::putqel},
     {'X', Guard::kNone, flipexpert},
