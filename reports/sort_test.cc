@@ -17,9 +17,9 @@ TEST(Sortcmp, Table) {
     const char* b;
     int result;
   } cases[] = {
-      {"AB", "ABC", -1},    {"ABC", "AB", 1},        {"B", "a", -1},       {"a", "B", 1},
-      {"ROOT", "Root", -1}, {"SAME", "SAME", 0},     {"", "", 0},          {"", "A", -1},
-      {"\xE9", "A", -1},    {"\xE9", "", -1},        {"AB\xE9", "AB", -1},  // even below the end
+      {"AB", "ABC", -1},    {"ABC", "AB", 1},       {"B", "a", -1},       {"a", "B", 1},
+      {"ROOT", "Root", -1}, {"SAME", "SAME", 0},    {"", "", 0},          {"", "A", -1},
+      {"\xE9", "A", -1},    {"\xE9", "", -1},       {"AB\xE9", "AB", -1},  // even below the end
       {"\x80", "\xFF", -1}, {"\\GAMES", "Root", 1}, {"A", "\x01", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(sortcmp(c.a, c.b), c.result) << c.a << " / " << c.b;

@@ -4,6 +4,7 @@
 #include "catalogue/diskdel.h"
 #include "comments/categories.h"
 #include "config/config.h"
+#include "reports/dirlist.h"
 #include "reports/sort.h"
 #include "scan/diskadd.h"
 #include "scan/labels.h"
@@ -25,17 +26,17 @@ void flipexpert(Dos&) {
 
 constexpr Option kOptions[] = {
     {'A', Guard::kNone, scan::diskadd},
-    {'B', Guard::kFiles, notyet},
+    {'B', Guard::kFiles, [](Dos& dos) { reports::dirlist(dos, 2); }},
     {'C', Guard::kFiles, notyet},
     {'D', Guard::kNone, [](Dos& dos) { statistics(dos.con); }},
     {'E', Guard::kNone, [](Dos& dos) { comments::categories(dos.con, 1); }},
-    {'F', Guard::kFiles, notyet},
+    {'F', Guard::kFiles, [](Dos& dos) { reports::dirlist(dos, 0); }},
     {'G', Guard::kNone, catalogue::getqel},
     {'I', Guard::kNone, [](Dos& dos) { config::setdrive(dos.con); }},
     {'L', Guard::kNone, scan::labeldisk},
     {'N', Guard::kDisks, [](Dos& dos) { renamedisk(dos.con); }},
     {'O', Guard::kNone, [](Dos& dos) { config::setconf(dos, 1); }},
-    {'P', Guard::kFiles, notyet},
+    {'P', Guard::kFiles, [](Dos& dos) { reports::dirlist(dos, 1); }},
     {'Q', Guard::kNone, nullptr},
     {'R', Guard::kDisks, catalogue::removedisks},
     {'S', Guard::kFiles, [](Dos& dos) { reports::getsort(dos.con); }},
