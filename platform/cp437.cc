@@ -48,4 +48,82 @@ void pututf8(std::string& out, char32_t cp) {
   }
 }
 
+std::optional<char32_t> nextutf8(std::string_view s, size_t& i) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char lead = byte(i);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  if (more == 0 || lead > 0xF4 || s.size() - i <= more) {
+    ++i;
+    return std::nullopt;
+  }
+  char32_t cp = lead & (0x3F >> more);
+  for (size_t k = 1; k <= more; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return std::nullopt;
+    }
+    cp = cp << 6 | (byte(i + k) & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past Unicode are not UTF-8.
+  static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[more] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+    ++i;
+    return std::nullopt;
+  }
+  i += more + 1;
+  return cp;
+}
+
+std::string cp437toutf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) pututf8(out, cp437touni(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string utf8tocp437(std::string_view utf8, char lacking, bool* lossy) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    size_t at = i;
+    auto cp = nextutf8(utf8, i);
+    if (!cp) {
+      out += utf8[at];
+    } else if (*cp < 0x80) {
+      out += char(*cp);
+    } else if (uint8_t b = unitocp437(*cp)) {
+      out += char(b);
+    } else {
+      out += lacking;
+      if (lossy) *lossy = true;
+    }
+  }
+  return out;
+}
+
+uint8_t cp437upper(uint8_t b) {
+  if (b >= 'a' && b <= 'z') return uint8_t(b - 0x20);
+  switch (b) {
+    case 0x81:
+      return 0x9A;  // ü
+    case 0x82:
+      return 0x90;  // é
+    case 0x84:
+      return 0x8E;  // ä
+    case 0x86:
+      return 0x8F;  // å
+    case 0x87:
+      return 0x80;  // ç
+    case 0x91:
+      return 0x92;  // æ
+    case 0x94:
+      return 0x99;  // ö
+    case 0xA4:
+      return 0xA5;  // ñ
+  }
+  return b;
+}
+
 }  // namespace platform

@@ -1,8 +1,11 @@
-// Code page 437, the PC's character set: bytes 80h..FFh as Unicode and back.
+// Code page 437, the PC's character set: bytes 80h..FFh as Unicode and back,
+// whole texts between CP437 and UTF-8, and DOS's upper case.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -12,5 +15,18 @@ char32_t cp437touni(uint8_t b);
 uint8_t unitocp437(char32_t cp);
 /// Appends the UTF-8 form of code point cp.
 void pututf8(std::string& out, char32_t cp);
+/// Decodes the code point at s[i] and moves i past it; none for a byte that
+/// does not start a well-formed UTF-8 sequence (i then moves by one byte).
+std::optional<char32_t> nextutf8(std::string_view s, size_t& i);
+
+/// CP437 text in UTF-8.
+std::string cp437toutf8(std::string_view cp437);
+/// UTF-8 text in CP437. A character code page 437 lacks becomes `lacking`
+/// (and sets *lossy); a byte that is not UTF-8 is kept as the CP437 byte it is.
+std::string utf8tocp437(std::string_view utf8, char lacking = '_', bool* lossy = nullptr);
+
+/// A CP437 byte in upper case: ASCII letters and the accented small letters
+/// whose capital code page 437 holds (é is É); anything else as it is.
+uint8_t cp437upper(uint8_t b);
 
 }  // namespace platform

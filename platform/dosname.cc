@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/cp437.h"
+
 namespace platform {
 
 namespace {
@@ -35,19 +37,37 @@ bool fill(std::string_view s, char* field, size_t width) {
 
 // Characters a short name may keep; anything else becomes "_".
 bool shortchar(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80) return true;
   return std::string_view("$%'-_@~`!(){}^#&").find(char(c)) != std::string_view::npos;
 }
 
-std::string upperall(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = upper(c);
-  return u;
+// A host name (UTF-8) in DOS's characters, upper-cased: a character code
+// page 437 lacks, or a byte that is not UTF-8, becomes "_" and makes it lossy.
+std::string doschars(std::string_view host, bool& lossy) {
+  std::string out;
+  for (size_t i = 0; i < host.size();) {
+    auto cp = nextutf8(host, i);
+    uint8_t b = !cp ? 0 : *cp < 0x80 ? uint8_t(*cp) : unitocp437(*cp);
+    if (b == 0) {
+      b = '_';
+      lossy = true;
+    }
+    out += char(cp437upper(b));
+  }
+  return out;
+}
+
+// A first byte E5h is stored as 05h: E5h marks a deleted entry.
+Name11 stored(Name11 n) {
+  if (n[0] == '\xE5') n[0] = '\x05';
+  return n;
 }
 
 // The 11-byte form of a host name that already is a valid 8.3 name.
 std::optional<Name11> fits83(std::string_view host) {
-  std::string u = upperall(host);
+  bool lossy = false;
+  std::string u = doschars(host, lossy);
+  if (lossy) return std::nullopt;
   size_t dot = u.find('.');
   std::string_view base = std::string_view(u).substr(0, dot);
   std::string_view ext = dot == std::string::npos ? "" : std::string_view(u).substr(dot + 1);
@@ -61,7 +81,7 @@ std::optional<Name11> fits83(std::string_view host) {
   n.fill(' ');
   base.copy(n.data(), base.size());
   ext.copy(n.data() + 8, ext.size());
-  return n;
+  return stored(n);
 }
 
 std::string shortpart(std::string_view s, size_t width) {
@@ -69,7 +89,6 @@ std::string shortpart(std::string_view s, size_t width) {
   for (char c : s) {
     if (out.size() == width) break;
     if (c == ' ' || c == '.') continue;
-    c = upper(c);
     out += shortchar(static_cast<unsigned char>(c)) ? c : '_';
   }
   return out;
@@ -142,7 +161,9 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
   }
   for (size_t i = 0; i < hostnames.size(); ++i) {
     if (done[i]) continue;
-    std::string_view h = hostnames[i];
+    bool lossy = false;
+    std::string dos = doschars(hostnames[i], lossy);
+    std::string_view h = dos;
     while (!h.empty() && h[0] == '.') h.remove_prefix(1);
     size_t dot = h.rfind('.');
     std::string base = shortpart(h.substr(0, dot), 8);
@@ -157,6 +178,7 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
       base.copy(n.data(), keep);
       std::copy(tail, tail + len, n.data() + keep);
       ext.copy(n.data() + 8, ext.size());
+      n = stored(n);
       if (taken.insert(n).second) {
         out[i] = n;
         break;

@@ -78,12 +78,37 @@ TEST(DosName, PathsSplitOnEitherSlash) {
 
 TEST(DosName, LongHostNamesGetUniqueShortNames) {
   std::vector<std::string> host = {
-      ".bashrc",        "A long name.txt", "A long nest.txt", "Makefile",        "README.TXT",
-      "notes.markdown", "readme.txt",      "x.tar.gz",        "caf\xC3\xA9.txt", "...",
+      ".bashrc", "A long name.txt", "A long nest.txt", "Makefile", "README.TXT", "notes.markdown",
+      "readme.txt", "x.tar.gz", "...",
+      // UTF-8 names: characters code page 437 holds are kept, upper-cased
+      // where it has the capital; only the others become "_".
+      "Caf\xC3\xA9.txt",
+      "\xC3\xBC"
+      "ber",
+      "na\xC3\xAF"
+      "ve.txt",
+      "\xCF\x83x", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt",
+      "\xC3\xA9t\xC3\xA9_in_a_long_name.doc",
+      "\xE9t\xE9.txt",  // Latin-1, not UTF-8
   };
   std::vector<std::string> want = {
-      "BASHRC~1   ", "ALONGN~1TXT", "ALONGN~2TXT", "MAKEFILE   ", "README  TXT",
-      "NOTES~1 MAR", "README~1TXT", "XTAR~1  GZ ", "CAF__~1 TXT", "_~1        ",
+      "BASHRC~1   ",
+      "ALONGN~1TXT",
+      "ALONGN~2TXT",
+      "MAKEFILE   ",
+      "README  TXT",
+      "NOTES~1 MAR",
+      "README~1TXT",
+      "XTAR~1  GZ ",
+      "_~1        ",
+      "CAF\x90    TXT",
+      "\x9A"
+      "BER       ",
+      "NA\x8BVE   TXT",
+      "\x05X         ",
+      "___~1   TXT",
+      "\x90T\x90_IN~1DOC",
+      "_T_~1   TXT",
   };
   auto got = shortnames(host);
   ASSERT_EQ(got.size(), want.size());

@@ -12,28 +12,11 @@
 namespace platform {
 namespace {
 
+using testing::mapped;
+using testing::names;
 using testing::TempDir;
 
-std::unique_ptr<Drives> mapped(std::map<char, std::string> m) {
-  return mappeddrives([m](char l) -> std::optional<std::string> {
-    auto it = m.find(l);
-    if (it == m.end()) return std::nullopt;
-    return it->second;
-  });
-}
-
-// Names a search returns, in order.
-std::vector<std::string> names(Drives& d, const std::string& pattern, uint16_t attr) {
-  std::vector<std::string> out;
-  FindData f;
-  auto s = d.findfirst(pattern, attr, f);
-  if (s) do
-      out.push_back(f.name);
-    while (s->next(f));
-  return out;
-}
-
-using Names = std::vector<std::string>;
+using testing::Names;
 
 TEST(Drives, SearchAttributesAsDosApplied) {
   TempDir t;
@@ -441,7 +424,7 @@ TEST(Drives, HostDirectoryAsADisk) {
   EXPECT_EQ(names(*d, "H:\\SUB\\*.*", kAttrDirectory), (Names{".", "..", "DEEPER", "INNER.TXT"}));
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], "Drive H: " + t.path +
-                         "/disk: \\SUB\\LOOP leads back to a directory above it; it is left out");
+                         "/disk: \\SUB\\loop leads back to a directory above it; it is left out");
 
   FindData f;
   ASSERT_TRUE(d->findfirst("H:\\RO.TXT", 0, f));

@@ -8,9 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <set>
 
+#include "platform/cp437.h"
 #include "platform/disk.h"
 #include "platform/hostio.h"
 
@@ -24,27 +29,69 @@ struct HostEntry {
   struct stat st;    // what it is (symbolic links followed)
 };
 
-// The entries a DOS program would see: files and directories, sorted by name.
-std::vector<HostEntry> hostlist(const std::string& dir, bool root) {
-  std::vector<HostEntry> out;
+// A directory's entries, and what could not be taken in.
+struct HostList {
+  std::vector<HostEntry> entries;    // files and directories, sorted by host name
+  std::vector<std::string> leftout;  // links left out: host name and why
+  int error = 0;                     // errno when the directory could not be read
+};
+
+bool within(const std::string& path, const std::string& dir) {
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         (dir == "/" || path[dir.size()] == '/');
+}
+
+std::string realof(const std::string& path) {
+  char* r = ::realpath(path.c_str(), nullptr);
+  if (!r) return {};
+  std::string s = r;
+  std::free(r);
+  return s;
+}
+
+// The entries a DOS program would see. With realroot (a drive's folder, links
+// resolved), a link is taken only when it leads inside that folder and not to
+// the directory holding it or one above: the drive holds nothing else.
+HostList hostlist(const std::string& dir, bool root, const std::string* realroot = nullptr) {
+  HostList out;
   DIR* d = ::opendir(dir.c_str());
-  if (!d) return out;
+  if (!d) {
+    out.error = errno;
+    return out;
+  }
+  std::string realdir = realroot ? realof(dir) : "";
   while (dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
     if (n == "." || n == ".." || (root && n == kLabelFile)) continue;
     HostEntry h;
     h.host = n;
-    if (::stat((dir + "/" + n).c_str(), &h.st) != 0) continue;
+    std::string path = dir + "/" + n;
+    if (::lstat(path.c_str(), &h.st) != 0) continue;
+    bool link = S_ISLNK(h.st.st_mode);
+    if (link && ::stat(path.c_str(), &h.st) != 0) continue;          // leads nowhere
     if (!S_ISREG(h.st.st_mode) && !S_ISDIR(h.st.st_mode)) continue;  // no fifos or devices
-    out.push_back(std::move(h));
+    if (link && realroot) {
+      std::string target = realof(path);
+      if (target.empty()) continue;
+      if (target != *realroot && !within(target, *realroot)) {
+        out.leftout.push_back(n + " leads outside the drive's folder");
+        continue;
+      }
+      if (S_ISDIR(h.st.st_mode) && (target == realdir || within(realdir, target))) {
+        out.leftout.push_back(n + " leads back to a directory above it");
+        continue;
+      }
+    }
+    out.entries.push_back(std::move(h));
   }
   ::closedir(d);
-  std::sort(out.begin(), out.end(),
+  std::sort(out.entries.begin(), out.entries.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.host < b.host; });
+  std::sort(out.leftout.begin(), out.leftout.end());
   std::vector<std::string> names;
-  for (const HostEntry& h : out) names.push_back(h.host);
+  for (const HostEntry& h : out.entries) names.push_back(h.host);
   std::vector<Name11> shorts = shortnames(names);
-  for (size_t i = 0; i < out.size(); ++i) out[i].name = shorts[i];
+  for (size_t i = 0; i < out.entries.size(); ++i) out.entries[i].name = shorts[i];
   return out;
 }
 
@@ -93,10 +140,12 @@ class HostDirDisk : public Disk {
     if (::stat(root_.c_str(), &st) != 0) return Status::fail("does not exist");
     if (!S_ISDIR(st.st_mode)) return Status::fail("is no longer a directory");
     if (::access(root_.c_str(), R_OK | X_OK) != 0) return Status::fail("cannot be read");
+    realroot_ = realof(root_);
     return {};
   }
 
   DiskFree diskfree() override {
+    warned_.clear();  // each read of the disk tells what it leaves out once
     struct statvfs v;
     if (::statvfs(root_.c_str(), &v) != 0) return {};
     // 512-byte sectors; clusters grow up to 32K so the counts fit 16 bits, as on
@@ -130,13 +179,19 @@ class HostDirDisk : public Disk {
       out.push_back(entryfor(dots("."), up.back(), ""));
       out.push_back(entryfor(dots(".."), up.back(), ""));
     }
-    for (const HostEntry& h : hostlist(dir, path.empty())) {
+    HostList here = hostlist(dir, path.empty(), &realroot_);
+    auto where = [&] { return dospath(path); };
+    if (here.error)
+      say((path.empty() ? "\\" : where()) + " cannot be read (" + std::strerror(here.error) +
+          "); what it holds is left out");
+    for (const std::string& why : here.leftout)
+      say(where() + "\\" + utf8tocp437(why) + "; it is left out");
+    for (const HostEntry& h : here.entries) {
       if (S_ISDIR(h.st.st_mode) && std::any_of(up.begin(), up.end(), [&](const struct stat& a) {
             return a.st_dev == h.st.st_dev && a.st_ino == h.st.st_ino;
           })) {
-        if (warn)
-          warn(dospath(path) + "\\" + dotname(h.name) +
-               " leads back to a directory above it; it is left out");
+        say(where() + "\\" + utf8tocp437(h.host) +
+            " leads back to a directory above it; it is left out");
         continue;
       }
       out.push_back(entryfor(h.name, h.st, h.host));
@@ -155,11 +210,14 @@ class HostDirDisk : public Disk {
       ::close(fd);
       return std::nullopt;
     }
-    std::string text;
+    // The first line, in UTF-8: at most 11 characters of up to 4 bytes each.
+    std::string line;
     int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n' && c != '\r' && text.size() < 11)
-      text += char(c);
+    while ((c = std::fgetc(f)) != EOF && c != '\n' && c != '\r' && line.size() < 44)
+      line += char(c);
     std::fclose(f);
+    std::string text = utf8tocp437(line);
+    if (text.size() > 11) text.resize(11);
     if (text.empty()) return std::nullopt;
     text.resize(11, ' ');
     Name11 n;
@@ -178,6 +236,7 @@ class HostDirDisk : public Disk {
     if (!old11 && current) return Status::fail("already has a label");
     std::string text = new11;
     while (!text.empty() && text.back() == ' ') text.pop_back();
+    text = cp437toutf8(text);
     std::string target = root_ + "/" + kLabelFile, temp = target + ".new";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return Status::fail("is read-only");
@@ -202,9 +261,10 @@ class HostDirDisk : public Disk {
                                  const std::string& name) override {
     std::vector<std::string> path;
     if (!resolve(dirs, path)) return nullptr;
-    auto host = hostmatch(join(path), name, path.empty());
-    if (!host) return nullptr;
-    return openhostfile(join(path) + "/" + *host);
+    HostList list = hostlist(join(path), path.empty(), &realroot_);
+    const HostEntry* h = find(list.entries, name);
+    if (!h) return nullptr;
+    return openhostfile(join(path) + "/" + h->host);
   }
 
   std::string hostroot() const override { return root_; }
@@ -219,8 +279,8 @@ class HostDirDisk : public Disk {
         continue;
       }
       std::string here = join(path);
-      auto list = hostlist(here, path.empty());
-      const HostEntry* h = find(list, d);
+      HostList list = hostlist(here, path.empty(), &realroot_);
+      const HostEntry* h = find(list.entries, d);
       if (!h || !S_ISDIR(h->st.st_mode)) return false;
       path.push_back(h->host);
     }
@@ -230,7 +290,7 @@ class HostDirDisk : public Disk {
   std::string dospath(const std::vector<std::string>& path) const {
     std::string s, here = root_;
     for (const std::string& p : path) {
-      for (const HostEntry& h : hostlist(here, here == root_))
+      for (const HostEntry& h : hostlist(here, here == root_, &realroot_).entries)
         if (h.host == p) s.append(1, '\\').append(dotname(h.name));
       here += "/" + p;
     }
@@ -242,7 +302,13 @@ class HostDirDisk : public Disk {
     return s;
   }
 
+  void say(const std::string& problem) {
+    if (warn && warned_.insert(problem).second) warn(problem);
+  }
+
   std::string root_;
+  std::string realroot_;          // root_ with its links resolved
+  std::set<std::string> warned_;  // what this read of the disk has told already
 };
 
 }  // namespace
@@ -268,8 +334,8 @@ void packtime(long long t, uint16_t& date, uint16_t& time) {
 
 std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
                                      bool root) {
-  auto list = hostlist(dir, root);
-  const HostEntry* h = find(list, component);
+  HostList list = hostlist(dir, root);
+  const HostEntry* h = find(list.entries, component);
   if (!h) return std::nullopt;
   return h->host;
 }

@@ -1,5 +1,6 @@
 // Test helpers for the drives: a temporary folder, shell commands run in it
-// (mformat, mcopy, mdir ...), and whole files read and written.
+// (mformat, mcopy, mdir ...), whole files read and written, drives mapped
+// without the environment and the names a search returns.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/disk.h"
 
 namespace platform::testing {
 
@@ -56,6 +61,28 @@ inline std::string readall(const std::string& path) {
 inline void writeall(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);
   f << bytes;
+}
+
+/// Drives mapped from letters to TAVO_X values.
+inline std::unique_ptr<Drives> mapped(std::map<char, std::string> m) {
+  return mappeddrives([m](char l) -> std::optional<std::string> {
+    auto it = m.find(l);
+    if (it == m.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+using Names = std::vector<std::string>;
+
+/// The names a search returns, in order.
+inline Names names(Drives& d, const std::string& pattern, uint16_t attr) {
+  Names out;
+  FindData f;
+  auto s = d.findfirst(pattern, attr, f);
+  if (s) do
+      out.push_back(f.name);
+    while (s->next(f));
+  return out;
 }
 
 }  // namespace platform::testing
