@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "reports/dirlist.h"
 #include "reports/sort.h"
+#include "reports/vollist.h"
 #include "scan/diskadd.h"
 #include "scan/labels.h"
 
@@ -40,7 +41,7 @@ constexpr Option kOptions[] = {
     {'Q', Guard::kNone, nullptr},
     {'R', Guard::kDisks, catalogue::removedisks},
     {'S', Guard::kFiles, [](Dos& dos) { reports::getsort(dos.con); }},
-    {'V', Guard::kDisks, notyet},
+    {'V', Guard::kDisks, reports::vollist},
     {'W', Guard::kFiles, catalogue::putqel},
     {'X', Guard::kNone, flipexpert},
 };
