@@ -4,6 +4,7 @@
 
 #include "platform/faultyfiles.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 
 namespace platform {
 namespace {

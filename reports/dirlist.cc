@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "console/conio.h"
 #include "platform/listing.h"
+#include "platform/system.h"
 #include "reports/output.h"
 #include "reports/select.h"
 #include "reports/sort.h"
-#include "shell/conio.h"
-#include "shell/menu.h"
 
 namespace reports {
 
@@ -32,7 +32,7 @@ struct Run {
 
 bool dirhead(Run& r) {
   if (r.letter == 'P' && (r.page == 1 || cfg.pause)) readyprinter(r.dos.con);
-  const platform::DateTime& t = shell::started;
+  const platform::DateTime& t = platform::started;
   const char* prefix = r.page > 1 && !cfg.pause ? "\f " : " ";
   if (!lprint(r.out, "%-8sDORNAVIK Directory Listing %2d:%2d:%2d  %s %d, %-12dpage %d\n", prefix,
               t.hour, t.minute, t.second, monthname(t.month), t.day, t.year, r.page))
@@ -106,7 +106,7 @@ bool listfiles(Run& r) {
     r.dos.con.checkbreak();
     if (platform::Console::breakflag) {
       r.dos.con.print("Abort printing (Y/N)? ");
-      if (shell::yesno(r.dos.con, -1) == 1) return true;
+      if (console::yesno(r.dos.con, -1) == 1) return true;
       platform::Console::breakflag = 0;
     }
     if (!printentry(r, f, l)) return false;
@@ -160,7 +160,7 @@ void dirlist(platform::Dos& dos, int mode) {
   if (mode == 1 && getsort(con) == 1) return;
   if (mode == 2) {
     con.print("Enter name (no wildcards) of disk to check for backups: ");
-    auto name = shell::getvolname(con);
+    auto name = console::getvolname(con);
     if (!name) return;
     int v = catalogue::findvolume(name->str());
     name.reset();
@@ -194,7 +194,7 @@ void dirlist(platform::Dos& dos, int mode) {
     con.print("%cOutput error (full disk?)\n", kBel);
     return;
   }
-  if (target.letter == 'S') shell::hitkey(con);
+  if (target.letter == 'S') console::hitkey(con);
 }
 
 }  // namespace reports

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/faultyfiles.h"
+#include "platform/system.h"
 #include "reports/sort.h"
 #include "reports/testing.h"
-#include "shell/menu.h"
 
 namespace reports {
 namespace {
@@ -34,7 +34,7 @@ class Dirlist : public ReportTest {
  protected:
   void SetUp() override {
     ReportTest::SetUp();
-    shell::started = platform::DateTime{1986, 9, 3, 9, 5, 3};
+    platform::started = platform::DateTime{1986, 9, 3, 9, 5, 3};
     platform::Console::breakflag = 0;
     work = addvolume("WORK");
     backup = addvolume("BACKUP");
@@ -216,7 +216,7 @@ TEST_F(Dirlist, HeaderShowsTheStartUp) {
   };
   file("A", "", work, 0);
   for (const auto& c : cases) {
-    shell::started = c.t;
+    platform::started = c.t;
     std::string out = run(0, "0\nx");
     EXPECT_NE(out.find(std::string(c.title) + "  File name "), std::string::npos) << c.title;
   }

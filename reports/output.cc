@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "shell/conio.h"
+#include "console/conio.h"
 
 namespace reports {
 
@@ -24,7 +24,7 @@ std::optional<Target> asktarget(platform::Dos& dos, bool keyline) {
       return t;
     case 'D':
       con.print("\nEnter disk file name: ");
-      t.typed = shell::getname(con, 50, 1);
+      t.typed = console::getname(con, 50, 1);
       if (!t.typed) break;
       t.name = t.typed->str();
       if (askover(dos, t.name) == 1) return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<Target> asktarget(platform::Dos& dos, bool keyline) {
     default:
       break;
   }
-  shell::what(con);
+  console::what(con);
   return std::nullopt;
 }
 
@@ -40,7 +40,7 @@ int askover(platform::Dos& dos, std::string_view name) {
   if (!dos.files.exists(name)) return 0;
   dos.con.print("File %s already exists, OK to overwrite it (Y/N)? ",
                 platform::shown(name).c_str());
-  return shell::yesno(dos.con, -1) == 0 ? 1 : 0;
+  return console::yesno(dos.con, -1) == 0 ? 1 : 0;
 }
 
 void readyprinter(platform::Console& con) {

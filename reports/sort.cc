@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "catalogue/catalogue.h"
+#include "console/conio.h"
 #include "reports/select.h"
-#include "shell/conio.h"
 
 namespace reports {
 
@@ -124,14 +124,14 @@ int getsort(platform::Console& con) {
   con.print("   4 - subdirectory    9 - .ARC file name\n");
   con.print("   5 - size           10 - .ARC file extension\n");
   con.print("Enter list of desired options separated by commas, 0 for unsorted:\n");
-  auto reply = shell::getname(con, 25, 1);
+  auto reply = console::getname(con, 25, 1);
   if (!reply) return 1;
   int values[kMaxKeys];
   int count = readlist(reply->str(), kMaxKeys, values);
   reply.reset();
   sortspec.count = uint16_t(count);
   if (count == 0) {
-    shell::what(con);
+    console::what(con);
     return 1;
   }
   for (int k = 0; k < count; k++) {

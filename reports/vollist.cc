@@ -5,12 +5,12 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
+#include "console/conio.h"
 #include "platform/listing.h"
+#include "platform/system.h"
 #include "reports/output.h"
 #include "reports/select.h"
 #include "reports/sort.h"
-#include "shell/conio.h"
-#include "shell/menu.h"
 
 namespace reports {
 
@@ -22,7 +22,7 @@ using catalogue::cat;
 using config::cfg;
 
 bool header(platform::OutStream& out, const char* prefix, uint16_t page) {
-  const platform::DateTime& t = shell::started;
+  const platform::DateTime& t = platform::started;
   return lprint(out,
                 "%-8sDORNAVIK Volume Listing %2d:%2d:%2d  %s %d, %-15dpage %d\n"
                 "  Volume     bytes free   bytes total   files   subdirs   indexed   bootable\n",
@@ -48,7 +48,7 @@ bool listvolumes(platform::Console& con, platform::OutStream& out, char letter,
     con.checkbreak();
     if (platform::Console::breakflag) {
       con.print("Abort printing (Y/N)? ");
-      if (shell::yesno(con, 1) == 1) return true;
+      if (console::yesno(con, 1) == 1) return true;
       platform::Console::breakflag = 0;
     }
     const Printable& p = printable;
@@ -103,7 +103,7 @@ void vollist(platform::Dos& dos) {
     con.print("%cOutput error (full disk?)\n", platform::kBel);
     return;
   }
-  if (target->letter == 'S') shell::hitkey(con);
+  if (target->letter == 'S') console::hitkey(con);
 }
 
 }  // namespace reports

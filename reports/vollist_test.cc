@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/faultyfiles.h"
+#include "platform/system.h"
 #include "reports/testing.h"
-#include "shell/menu.h"
 
 namespace reports {
 namespace {
@@ -30,7 +30,7 @@ class Vollist : public ReportTest {
  protected:
   void SetUp() override {
     ReportTest::SetUp();
-    shell::started = platform::DateTime{1987, 3, 7, 14, 0, 9};
+    platform::started = platform::DateTime{1987, 3, 7, 14, 0, 9};
   }
   void volume(const char* name, uint32_t free, char bootable = 'N') {
     uint16_t v = addvolume(name, 12, 3);

@@ -9,6 +9,7 @@
 #include "reports/vollist.h"
 #include "scan/diskadd.h"
 #include "scan/labels.h"
+#include "scan/remove.h"
 
 namespace shell {
 
@@ -32,17 +33,17 @@ constexpr Option kOptions[] = {
     {'D', Guard::kNone, [](Dos& dos) { statistics(dos.con); }},
     {'E', Guard::kNone, [](Dos& dos) { comments::categories(dos.con, 1); }},
     {'F', Guard::kFiles, [](Dos& dos) { reports::dirlist(dos, 0); }},
-    {'G', Guard::kNone, catalogue::getqel},
+    {'G', Guard::kNone, [](Dos& dos) { catalogue::getqel(dos, config::maxima()); }},
     {'I', Guard::kNone, [](Dos& dos) { config::setdrive(dos.con); }},
     {'L', Guard::kNone, scan::labeldisk},
     {'N', Guard::kDisks, [](Dos& dos) { renamedisk(dos.con); }},
     {'O', Guard::kNone, [](Dos& dos) { config::setconf(dos, 1); }},
     {'P', Guard::kFiles, [](Dos& dos) { reports::dirlist(dos, 1); }},
     {'Q', Guard::kNone, nullptr},
-    {'R', Guard::kDisks, catalogue::removedisks},
+    {'R', Guard::kDisks, scan::removedisks},
     {'S', Guard::kFiles, [](Dos& dos) { reports::getsort(dos.con); }},
     {'V', Guard::kDisks, reports::vollist},
-    {'W', Guard::kFiles, catalogue::putqel},
+    {'W', Guard::kFiles, [](Dos& dos) { catalogue::putqel(dos, config::cfg.bak); }},
     {'X', Guard::kNone, flipexpert},
 };
 
