@@ -118,6 +118,11 @@ class HostFiles : public Files {
     // be read (no read permission, a folder, a dangling link) is refused.
     struct stat st;
     if (::lstat(target.c_str(), &st) == 0 && !openhostfile(target)) return nullptr;
+    // One the user may not write to is read-only, as a DOS read-only file was:
+    // it is never replaced (without a write bit not even by root).
+    if (::stat(target.c_str(), &st) == 0 &&
+        (::access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
+      return nullptr;
     std::string dir = ".";
     std::string base = target;
     if (auto slash = target.rfind('/'); slash != std::string::npos) {

@@ -94,6 +94,14 @@ TEST_F(HostFilesTest, ReplaceRefusesWhatItCannotRead) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p("Data")), {}), 4);  // no temp left
 }
 
+TEST_F(HostFilesTest, ReplaceLeavesAReadOnlyFileAlone) {
+  ASSERT_TRUE(t.sh("echo kept > Data/RO.LST && chmod 444 Data/RO.LST"));
+  EXPECT_FALSE(files->replace(p("DATA\\RO.LST")));
+  EXPECT_EQ(readall(p("Data/RO.LST")), "kept\n");
+  ASSERT_TRUE(t.sh("chmod 644 Data/RO.LST"));
+  EXPECT_TRUE(files->replace(p("DATA\\RO.LST")));
+}
+
 TEST_F(HostFilesTest, NewFilesGetTheNameAsTyped) {
   auto out = files->create(p("DATA\\LIST.TXT"));
   ASSERT_TRUE(out);
