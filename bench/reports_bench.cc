@@ -15,6 +15,7 @@
 #include "platform/core.h"
 #include "platform/drive.h"
 #include "platform/files.h"
+#include "platform/memdrive.h"
 #include "platform/memfiles.h"
 #include "platform/scriptconsole.h"
 #include "reports/dirlist.h"
@@ -31,20 +32,6 @@ constexpr int kFiles = 16379, kDisks = 1000, kSubdirs = 2000;
 class QuietConsole : public platform::ScriptConsole {
  public:
   void put(std::string_view) override {}
-};
-
-class NoDrives : public platform::Drives {
- public:
-  platform::DiskFree diskfree(int) override { return {}; }
-  platform::DiskFree diskfreetoadd(int) override { return {}; }
-  std::unique_ptr<platform::Search> findfirst(std::string_view, uint16_t,
-                                              platform::FindData&) override {
-    return nullptr;
-  }
-  std::optional<std::string> getlabel(int) override { return std::nullopt; }
-  bool createlabel(int, std::string_view) override { return false; }
-  bool renamelabel(int, std::string_view, std::string_view) override { return false; }
-  std::unique_ptr<platform::InStream> open(std::string_view) override { return nullptr; }
 };
 
 double seconds(const std::function<void()>& op, int rounds) {
@@ -138,7 +125,7 @@ int main(int argc, char** argv) {
   std::string lines = writelines();
   QuietConsole con;
   platform::MemFiles files;
-  NoDrives drives;
+  platform::MemDrives drives;
   platform::Dos dos{con, files, drives};
 
   auto sortby = [&](std::initializer_list<int> keys) {

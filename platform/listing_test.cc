@@ -3,30 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/faultyfiles.h"
+#include "platform/memdrive.h"
 #include "platform/memfiles.h"
 #include "platform/scriptconsole.h"
 
 namespace platform {
 namespace {
 
-class NoDrives : public Drives {
- public:
-  DiskFree diskfree(int) override { return {}; }
-  DiskFree diskfreetoadd(int) override { return {}; }
-  std::unique_ptr<Search> findfirst(std::string_view, uint16_t, FindData&) override {
-    return nullptr;
-  }
-  std::optional<std::string> getlabel(int) override { return std::nullopt; }
-  bool createlabel(int, std::string_view) override { return false; }
-  bool renamelabel(int, std::string_view, std::string_view) override { return false; }
-  std::unique_ptr<InStream> open(std::string_view) override { return nullptr; }
-};
-
 struct ListingTest : ::testing::Test {
   ScriptConsole con;
   MemFiles mem;
   FaultyFiles faulty{mem};
-  NoDrives drives;
+  MemDrives drives;
   Dos dos{con, faulty, drives};
 };
 

@@ -21,13 +21,6 @@ const char kHead[] =
     "        DORNAVIK Directory Listing  9: 5: 3  September 3, 1986        page 1\n"
     "  File name     Size     Last updated     Disk volume Subdirectory\n";
 const char kHitkey[] = "Hit any key for main menu...\r\x1b[K";
-const char kSelect[] =
-    "\nAvailable selection options (* and ? wildcards allowed in names):\n"
-    "   1 - file name and extension   5 - date range\n"
-    "   2 - subdirectory name         6 - size range\n"
-    "   3 - disk name                 7 - comment\n"
-    "   4 - category                  8 - exclude configured exceptions\n"
-    "Enter list of desired options, 0 for all files, ENTER to abort:\n";
 
 // Volumes WORK, BACKUP and OLD; \UTIL on WORK holds X.ARC with member A.TXT.
 class Dirlist : public ReportTest {
