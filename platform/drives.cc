@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/dosname.h"
 #include "platform/system.h"
@@ -104,6 +105,7 @@ class HostDrives : public Drives {
     if (s->changer && s->read) {
       if (s->current < s->paths.size()) ++s->current;
       s->disk.reset();
+      s->checked = false;
       s->read = false;
     }
     DiskFree d = diskfree(drive);
@@ -174,6 +176,8 @@ class HostDrives : public Drives {
     size_t current = 0;              // the disk in the drive; paths.size(): empty
     bool read = false;               // the A option has read the current disk
     std::unique_ptr<Disk> disk;      // the medium of the current disk, once looked at
+    bool checked = false;            // disk was found ready after key keysat was read
+    uint64_t keysat = 0;
   };
 
   Slot* slot(int drive) {
@@ -206,8 +210,16 @@ class HostDrives : public Drives {
             if (warn) warn(prefix(drive) + path + ": " + p);
           };
         }
+        // Nobody can have changed the medium for DOS before the next key: a
+        // disk found ready is not looked at again until then.
+        if (s->checked && s->keysat == keysread()) return s->disk.get();
         Status st = s->disk->ready();
-        if (st.ok) return s->disk.get();
+        if (st.ok) {
+          s->checked = true;
+          s->keysat = keysread();
+          return s->disk.get();
+        }
+        s->checked = false;
         problem = path + " " + st.problem;
       }
       std::string line = prefix(drive) + problem;
@@ -217,6 +229,7 @@ class HostDrives : public Drives {
       }
       if (!askretry(line)) return nullptr;
       s->disk.reset();  // look at the path afresh: it may have become something else
+      s->checked = false;
       if (s->current >= s->paths.size()) rescan(*s);
     }
   }
@@ -232,6 +245,7 @@ class HostDrives : public Drives {
     Disk* d = ready(drive);
     if (!d) return false;
     Status st = d->writelabel(old11, std::string(new11), now());
+    slots_[drive - 1].checked = false;  // the medium has changed: read it afresh
     if (!st.ok && warn)
       warn(prefix(drive) + slots_[drive - 1].paths[slots_[drive - 1].current] + " " + st.problem);
     return st.ok;

@@ -5,9 +5,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/fat.h"
 #include "platform/memsource.h"
+#include "platform/scriptconsole.h"
 #include "platform/testdisk.h"
 
 namespace platform {
@@ -18,6 +20,13 @@ using testing::names;
 using testing::TempDir;
 
 using testing::Names;
+
+// A key read at the console: what lets the user change a disk for DOS.
+void presskey() {
+  ScriptConsole con;
+  con.type(" ");
+  con.readnoecho();
+}
 
 TEST(Drives, SearchAttributesAsDosApplied) {
   TempDir t;
@@ -203,6 +212,9 @@ TEST(Drives, ImageChangedOnDiskIsReadAfresh) {
   auto d = mapped({{'A', t / "a.img"}});
   EXPECT_EQ(d->getlabel(1), "FIRST      ");
   ASSERT_TRUE(t.sh("cp b.img a.img"));
+  // One operation sees one medium: only after the next key is it the other one.
+  EXPECT_EQ(d->getlabel(1), "FIRST      ");
+  presskey();
   EXPECT_EQ(d->getlabel(1), "SECOND     ");
 }
 
@@ -260,6 +272,7 @@ TEST(Drives, LabelIsTheRootEntryWhateverTheBootSectorSays) {
   EXPECT_EQ(d->getlabel(1), "ROOTLBL    ");
   img[19 * 512] = '\xE5';  // the root entry deleted: no label, though the boot sector has one
   testing::writeall(t / "d.img", img);
+  presskey();
   EXPECT_FALSE(d->getlabel(1));
   EXPECT_EQ(names(*d, "A:\\*.*", kAttrLabel), Names{});
 }

@@ -135,21 +135,25 @@ size_t Volume::readat(void* buf, size_t n, uint64_t off) {
   return k;
 }
 
-std::optional<uint8_t> Volume::fatbyte(uint64_t off) {
-  if (off >= b_.fatbytes) return std::nullopt;
-  uint64_t ci = off / kChunk;
+const std::vector<uint8_t>& Volume::fatchunk(uint64_t ci) {
   auto it = fatchunks_.find(ci);
   if (it == fatchunks_.end()) {
     std::vector<uint8_t> chunk(std::min<uint64_t>(kChunk, b_.fatbytes - ci * kChunk));
     chunk.resize(readat(chunk.data(), chunk.size(), b_.fatstart + ci * kChunk));
     it = fatchunks_.emplace(ci, std::move(chunk)).first;
   }
+  return it->second;
+}
+
+std::optional<uint8_t> Volume::fatbyte(uint64_t off) {
+  if (off >= b_.fatbytes) return std::nullopt;
+  const std::vector<uint8_t>& chunk = fatchunk(off / kChunk);
   uint64_t in = off % kChunk;
-  if (in >= it->second.size()) {
+  if (in >= chunk.size()) {
     report("the image is cut short inside the FAT");
     return std::nullopt;
   }
-  return it->second[in];
+  return chunk[in];
 }
 
 std::optional<uint32_t> Volume::fatentry(uint32_t c) {
@@ -208,13 +212,45 @@ std::vector<uint32_t> Volume::chain(uint32_t first, uint64_t max, const std::str
   return out;
 }
 
-DiskFree Volume::diskfree() {
+uint64_t Volume::freeclusters() {
   uint64_t free = 0;
-  for (uint32_t c = 2; c < b_.clusters + 2; ++c) {
+  const uint32_t end = b_.clusters + 2, width = b_.fatbits / 8;
+  uint32_t c = 2;
+  while (c < end) {
+    // The entries that lie wholly in one loaded piece of the FAT are counted
+    // straight from its bytes; the one that straddles two pieces, or lies
+    // past what could be read, goes through fatentry.
+    uint64_t off = b_.fatbits == 12 ? uint64_t(c) + c / 2 : uint64_t(c) * width;
+    if (off < b_.fatbytes) {
+      uint64_t base = off / kChunk * kChunk;
+      const std::vector<uint8_t>& chunk = fatchunk(off / kChunk);
+      const uint8_t* p = chunk.data();
+      const uint64_t lim = base + chunk.size();
+      if (b_.fatbits == 12) {
+        for (; c < end && uint64_t(c) + c / 2 + 2 <= lim; ++c) {
+          uint64_t o = uint64_t(c) + c / 2 - base;
+          uint32_t v = p[o] | uint32_t(p[o + 1]) << 8;
+          free += (c & 1 ? v >> 4 : v & 0xFFF) == 0;
+        }
+      } else if (b_.fatbits == 16) {
+        for (; c < end && uint64_t(c) * 2 + 2 <= lim; ++c)
+          free += get16(p + (uint64_t(c) * 2 - base)) == 0;
+      } else {
+        for (; c < end && uint64_t(c) * 4 + 4 <= lim; ++c)
+          free += (get32(p + (uint64_t(c) * 4 - base)) & 0x0FFFFFFF) == 0;
+      }
+      if (c >= end) break;
+    }
     auto v = fatentry(c);
     if (!v) break;  // an unreadable FAT counts as used
     if (*v == 0) ++free;
+    ++c;
   }
+  return free;
+}
+
+DiskFree Volume::diskfree() {
+  uint64_t free = freeclusters();
   // Function 36h has 16 bits for each count: large volumes report bigger clusters.
   uint64_t spc = b_.sectorspercluster, total = b_.clusters;
   while (total > 0xFFFF && spc < 0x8000) {
