@@ -18,8 +18,9 @@ namespace platform {
 std::unique_ptr<OutStream> openlisting(Dos& dos, std::string_view name);
 
 /// The printer of a real run: the device or file TAVOPRN names (appended to, as
-/// paper would be), else the print spooler `lp` started directly with the
-/// listing on its standard input. close() fails when the spooler does.
+/// paper would be), else the print spooler `lp`, started directly at the
+/// first byte with the listing on its standard input. close() fails when the
+/// spooler does.
 std::unique_ptr<OutStream> hostprinter();
 
 }  // namespace platform

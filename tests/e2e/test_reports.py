@@ -371,6 +371,11 @@ class Spooler(Reports):
             time.sleep(0.1)
         with open(self.paper, "rb") as f:
             self.assertEqual(f.read(), want)
+        # A selection given up sends no job at all, so the spooler says nothing.
+        self.listing(s, "P", "0", "p", select="")
+        self.back(s, "\n")
+        time.sleep(1)
+        self.assertNotIn(b"lp:", s.seen)
         self.quit(s)
 
 
