@@ -128,20 +128,17 @@ int main(int argc, char** argv) {
   platform::MemDrives drives;
   platform::Dos dos{con, files, drives};
 
-  auto sortby = [&](std::initializer_list<int> keys) {
-    reports::sortspec = reports::SortSpec{};
-    for (int k : keys) {
-      reports::sortspec.keys[reports::sortspec.count] = uint16_t(k < 0 ? -k : k);
-      reports::sortspec.dirs[reports::sortspec.count++] = int16_t(k < 0 ? -1 : 1);
-    }
-    reports::sortfiles(con);
+  // The S option's dialog, answered.
+  auto sortby = [&](const char* reply) {
+    con.type(reply);
+    if (reports::getsort(con) != 0) std::abort();
   };
   const std::string gnu = "LC_ALL=C sort -t'|' ";
   double floor = seconds([] { run("true"); }, rounds);
-  double s3412 = seconds([&] { sortby({3, 4, 1, 2}); }, rounds);
+  double s3412 = seconds([&] { sortby("3,4,1,2\n"); }, rounds);
   double g3412 =
       seconds([&] { run(gnu + "-k1,1 -k2,2 -k3,3 -k4,4 " + lines + " >/dev/null"); }, rounds);
-  double s6 = seconds([&] { sortby({-6}); }, rounds);
+  double s6 = seconds([&] { sortby("-6\n"); }, rounds);
   double g6 = seconds([&] { run(gnu + "-k5,5r " + lines + " >/dev/null"); }, rounds);
 
   // F with the selection "1", "A*.T?T", over the current order.
