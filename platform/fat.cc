@@ -429,6 +429,24 @@ std::vector<std::pair<uint64_t, uint8_t>> Volume::rootslots() {
   return slots;
 }
 
+namespace {
+
+// The field naming FAT32's backup boot sector may point anywhere (the FSInfo
+// sector, say): the label's copy goes there only when a copy of the boot
+// sector stands there, the same as the primary but for the label itself.
+constexpr size_t kBootLabel32 = 71;  // the label field's offset in a FAT32 boot sector
+
+bool backupbootstands(Source& src, const Bpb& b) {
+  size_t n = b.bytespersector;
+  uint64_t at = b.backuplabel - kBootLabel32;
+  std::vector<uint8_t> primary(n), backup(n);
+  if (src.readat(primary.data(), n, 0) != n || src.readat(backup.data(), n, at) != n) return false;
+  for (auto* s : {&primary, &backup}) std::fill_n(s->begin() + kBootLabel32, 11, 0);
+  return primary == backup;
+}
+
+}  // namespace
+
 Status Volume::writelabel(const std::optional<std::string>& old11, const std::string& new11,
                           const DateTime& when) {
   dirs_.clear();
@@ -461,8 +479,9 @@ Status Volume::writelabel(const std::optional<std::string>& old11, const std::st
     if (slots[i].second == 0x00 && i + 1 < slots.size() && slots[i + 1].second != 0x00)
       writes.push_back({slots[i + 1].first, std::vector<uint8_t>(1, 0)});
   }
-  for (uint64_t off : {uint64_t(b_.labeloffset), b_.backuplabel})
-    if (off) writes.push_back({off, std::vector<uint8_t>(name, name + 11)});
+  if (b_.labeloffset) writes.push_back({b_.labeloffset, std::vector<uint8_t>(name, name + 11)});
+  if (b_.backuplabel && backupbootstands(*src_, b_))
+    writes.push_back({b_.backuplabel, std::vector<uint8_t>(name, name + 11)});
   if (Status s = src_->beginwrite(); !s.ok) return s;
   for (auto& [off, bytes] : writes)
     if (!src_->writeat(bytes.data(), bytes.size(), off))

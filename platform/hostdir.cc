@@ -43,14 +43,6 @@ bool within(const std::string& path, const std::string& dir) {
          (dir == "/" || path[dir.size()] == '/');
 }
 
-std::string realof(const std::string& path) {
-  char* r = ::realpath(path.c_str(), nullptr);
-  if (!r) return {};
-  std::string s = r;
-  std::free(r);
-  return s;
-}
-
 // The entries a DOS program would see. With realroot (a drive's folder, links
 // resolved), a link is taken only when it leads inside that folder and not to
 // the directory holding it or one above: the drive holds nothing else. Without
@@ -110,20 +102,28 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
   return out;
 }
 
+// A name whatever its case, as the code page 437 text it stands for; a
+// character that page lacks matches nothing typed.
+std::string folded(std::string_view name, bool utf8) {
+  std::string f = utf8 ? utf8tocp437(name, '\0') : std::string(name);
+  for (char& c : f) c = char(cp437upper(static_cast<unsigned char>(c)));
+  return f;
+}
+
+// The entry a DOS name (code page 437, as typed or as a short name) stands for.
 const HostEntry* find(const std::vector<HostEntry>& list, std::string_view component) {
+  std::string want = hostname(component);
   for (const HostEntry& h : list)
-    if (h.host == component) return &h;
-  auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) ==
-                    std::tolower(static_cast<unsigned char>(y));
-           });
-  };
+    if (h.host == want) return &h;
+  bool utf8 = utf8host();
+  std::string key = folded(component, false);
   for (const HostEntry& h : list)
-    if (same(h.host, component)) return &h;
-  if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end())
+    if (folded(h.host, utf8) == key) return &h;
+  if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end()) {
+    for (char& c : *n) c = char(cp437upper(static_cast<unsigned char>(c)));
     for (const HostEntry& h : list)
       if (h.name == *n) return &h;
+  }
   return nullptr;
 }
 
@@ -253,6 +253,7 @@ class HostDirDisk : public Disk {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     text = cp437toutf8(text);
     std::string target = root_ + "/" + kLabelFile, temp = target + ".new";
+    if (readonly(target)) return Status::fail("is read-only");
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return Status::fail("is read-only");
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
@@ -348,6 +349,10 @@ class HostDirDisk : public Disk {
 };
 
 }  // namespace
+
+std::string hostname(std::string_view dosname) {
+  return utf8host() ? cp437toutf8(dosname) : std::string(dosname);
+}
 
 std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
                                      bool root) {

@@ -2,6 +2,7 @@
 
 #include "catalogue/dbfile.h"
 #include "catalogue/diskdel.h"
+#include "comments/addcom.h"
 #include "comments/categories.h"
 #include "config/config.h"
 #include "reports/dirlist.h"
@@ -17,11 +18,6 @@ namespace {
 
 using platform::Dos;
 
-// Options whose operations are still being written.
-void notyet(Dos& dos) {
-  dos.con.print("\nThis option is not available in this version.\n");
-}
-
 void flipexpert(Dos&) {
   config::cfg.expert = config::cfg.expert == 0 ? 1 : 0;
 }
@@ -29,7 +25,7 @@ void flipexpert(Dos&) {
 constexpr Option kOptions[] = {
     {'A', Guard::kNone, scan::diskadd},
     {'B', Guard::kFiles, [](Dos& dos) { reports::dirlist(dos, 2); }},
-    {'C', Guard::kFiles, notyet},
+    {'C', Guard::kFiles, [](Dos& dos) { comments::addcom(dos); }},
     {'D', Guard::kNone, [](Dos& dos) { statistics(dos.con); }},
     {'E', Guard::kNone, [](Dos& dos) { comments::categories(dos.con, 1); }},
     {'F', Guard::kFiles, [](Dos& dos) { reports::dirlist(dos, 0); }},
