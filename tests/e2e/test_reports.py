@@ -3,6 +3,7 @@ byte for byte, on the screen, in files and on the printer."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -310,6 +311,25 @@ AccessLog %(dir)s/access_log
 PageLog %(dir)s/page_log
 """
 SBIN = "/usr/sbin:/usr/bin:/sbin:/bin"
+
+
+class Interrupt(Reports):
+    def test_sigint_asks_before_the_next_entry(self):
+        # SIGINT while the printer pause waits: the flag stays, the listing asks.
+        s = self.catalogued(env={"TAVOPRN": self.path("paper")})
+        self.listing(s, "P", "1,2", "p", select="1")
+        s.expect("Enter file selection spec: ")
+        s.send("*.txt\r")
+        s.expect(READY)
+        s.child.kill(signal.SIGINT)
+        time.sleep(0.3)
+        s.send(" ")
+        s.expect("\r\x1b[KAbort printing (Y/N)?  \b")
+        s.send("n")
+        self.back(s, "n\n")
+        self.assertEqual(self.read("paper"),
+                         crlf(title() + COLUMNS + self.ONE + self.README + self.BREADME))
+        self.quit(s)
 
 
 class Spooler(Reports):
