@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "platform/core.h"
@@ -33,18 +34,6 @@ class QuietConsole : public platform::ScriptConsole {
  public:
   void put(std::string_view) override {}
 };
-
-double seconds(const std::function<void()>& op, int rounds) {
-  std::vector<double> t;
-  for (int i = 0; i < rounds; i++) {
-    auto a = std::chrono::steady_clock::now();
-    op();
-    auto b = std::chrono::steady_clock::now();
-    t.push_back(std::chrono::duration<double>(b - a).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];  // the median
-}
 
 uint32_t rnd() {
   static uint32_t x = 2463534242u;
@@ -134,21 +123,21 @@ int main(int argc, char** argv) {
     if (reports::getsort(con) != 0) std::abort();
   };
   const std::string gnu = "LC_ALL=C sort -t'|' ";
-  double floor = seconds([] { run("true"); }, rounds);
-  double s3412 = seconds([&] { sortby("3,4,1,2\n"); }, rounds);
-  double g3412 =
-      seconds([&] { run(gnu + "-k1,1 -k2,2 -k3,3 -k4,4 " + lines + " >/dev/null"); }, rounds);
-  double s6 = seconds([&] { sortby("-6\n"); }, rounds);
-  double g6 = seconds([&] { run(gnu + "-k5,5r " + lines + " >/dev/null"); }, rounds);
+  double floor = seconds([] {}, [] { run("true"); }, rounds);
+  double s3412 = seconds([] {}, [&] { sortby("3,4,1,2\n"); }, rounds);
+  double g3412 = seconds(
+      [] {}, [&] { run(gnu + "-k1,1 -k2,2 -k3,3 -k4,4 " + lines + " >/dev/null"); }, rounds);
+  double s6 = seconds([] {}, [&] { sortby("-6\n"); }, rounds);
+  double g6 = seconds([] {}, [&] { run(gnu + "-k5,5r " + lines + " >/dev/null"); }, rounds);
 
   // F with the selection "1", "A*.T?T", over the current order.
   int listed = 0;
-  double find = seconds(
-      [&] {
-        con.type("1\nA*.T?T\n ");
-        reports::dirlist(dos, 0);
-      },
-      rounds);
+  double find = seconds([] {},
+                        [&] {
+                          con.type("1\nA*.T?T\n ");
+                          reports::dirlist(dos, 0);
+                        },
+                        rounds);
   for (uint16_t n = 0; n < cat.nfiles; n++) listed += reports::selfile(cat.order[n]) == 0;
   std::remove(lines.c_str());
 
