@@ -18,6 +18,7 @@
 #include "platform/drive.h"
 #include "platform/files.h"
 #include "platform/hostio.h"
+#include "platform/listing.h"
 
 namespace platform {
 
@@ -178,6 +179,7 @@ class HostFiles : public Files {
       ::fchmod(fd, 0666 & ~currentumask());
     return std::make_unique<HostOut>(fd, tmpl, target);
   }
+  std::unique_ptr<OutStream> printer() override { return hostprinter(); }
   bool exists(std::string_view typed) override { return openread(typed) != nullptr; }
   bool remove(std::string_view typed) override {
     Where w = resolve(typed);
