@@ -25,9 +25,11 @@ constexpr unsigned kTop = 14, kBottom = 22;  // the window, rows counted from 0
 constexpr int kPage = 9;
 
 // "Hit any key": one whole key, so that the scan code of a function or cursor
-// key is not left over for the next DOS read of the menu.
+// key is not left over for the next DOS read of the menu. Ctrl-C is the break
+// key here as in a DOS read, without DOS's "^C" and new line: on row 24 they
+// would scroll the editor's screen, whose labels are drawn only once.
 void anykey(Console& con) {
-  if (con.readnoecho() == 0) con.readnoecho();
+  while (platform::keychar(con.bioskey()) == 0x03) Console::breakflag = 1;
 }
 
 // A drive's note in lines of the window's width less one, broken at a blank

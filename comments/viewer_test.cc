@@ -103,6 +103,17 @@ TEST_F(ViewerTest, Refusals) {
   }
 }
 
+// Ctrl-C at a refusal is the break key, as in every DOS read, but it neither
+// ends the wait nor prints: its "^C" and new line would scroll the editor's screen.
+TEST_F(ViewerTest, CtrlCAtARefusalWaitsOnSilently) {
+  disk.label = "PLAY       ";
+  platform::Console::breakflag = 0;
+  view(0, {0x2E03, kF1});
+  EXPECT_EQ(con.out, "\x1b[24;1H" BOLD "Wrong disk, label is PLAY          Hit any key.." EEOL);
+  EXPECT_EQ(platform::Console::breakflag, 1);
+  platform::Console::breakflag = 0;
+}
+
 TEST_F(ViewerTest, PathsFromTheRootPath) {
   static const struct {
     const char* root;
