@@ -3,7 +3,6 @@
 // input, or over that file patched when the input starts with 'P'.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "fuzz/fatwalk.h"
@@ -34,7 +33,7 @@ inline int run(const std::string& file,
                           ? patched(file, data, size)
                           : std::string(reinterpret_cast<const char*>(data), size);
   auto img = std::make_shared<platform::SectorImage>(
-      reader(std::vector<uint8_t>(bytes.begin(), bytes.end())), "fuzzed");
+      platform::readimage(format, std::vector<uint8_t>(bytes.begin(), bytes.end())), format);
   img->notes();
   platform::Status st;
   auto v = platform::Volume::mount(img, st, [](const std::string&) {});

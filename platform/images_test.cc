@@ -339,7 +339,10 @@ namespace {
 TEST(Images, ReadsAtAndPastTheEnd) {
   ImageContents c;
   c.store.assign(1024, 'x');
-  c.tracks.push_back({0, 0, {{1, 512, true, false, 0}, {2, 512, true, false, 512}}});
+  c.tracks.push_back(
+      {0,
+       0,
+       {{.id = 1, .size = 512, .held = true}, {.id = 2, .size = 512, .held = true, .at = 512}}});
   SectorImage img(std::move(c), "test");
   char buf[600];
   EXPECT_EQ(img.size(), 1024u);
