@@ -353,3 +353,19 @@ TEST(Images, ReadsAtAndPastTheEnd) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// A track that records no sectors, at a place past every other track's.
+TEST(Images, EmptyTracksTakeNoPlace) {
+  ImageContents c;
+  c.store.assign(512, 'x');
+  c.tracks.push_back({0, 0, {{.id = 1, .size = 512, .held = true}}});
+  c.tracks.push_back({9, 1, {}});
+  SectorImage img(std::move(c), "test");
+  EXPECT_EQ(img.size(), 512u);
+}
+
+}  // namespace
+}  // namespace platform

@@ -64,6 +64,7 @@ SectorImage::SectorImage(ImageContents c, std::string format)
   // One track per place: a place recorded twice keeps the first copy of each sector.
   std::vector<std::vector<ImageSector>> placed(size_t(cyls) * heads);
   for (ImageTrack& t : c.tracks) {
+    if (t.sectors.empty()) continue;  // a track of no sectors holds no place
     auto& s = placed[size_t(t.cyl) * heads + t.head];
     if (s.empty()) {
       s = std::move(t.sectors);
