@@ -253,6 +253,7 @@ class HostDirDisk : public Disk {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     text = cp437toutf8(text);
     std::string target = root_ + "/" + kLabelFile, temp = target + ".new";
+    if (readonly(target)) return Status::fail("is read-only");
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return Status::fail("is read-only");
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&

@@ -150,6 +150,11 @@ TEST(HostDir, LabelFileIsUtf8) {
   ASSERT_TRUE(d->createlabel(8, "\x90T\x90       "));
   EXPECT_EQ(testing::readall(t / "disk/.dornavik-label"), "\xC3\x89T\xC3\x89\n");
   EXPECT_EQ(d->getlabel(8), "\x90T\x90        ");
+
+  // A label file made read-only keeps its label.
+  ASSERT_TRUE(t.sh("chmod 444 disk/.dornavik-label"));
+  EXPECT_FALSE(d->renamelabel(8, "\x90T\x90        ", "OTHER      "));
+  EXPECT_EQ(d->getlabel(8), "\x90T\x90        ");
 }
 
 TEST(HostDir, HintsForDrivesMappedAsNobodyMeant) {

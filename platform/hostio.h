@@ -15,6 +15,10 @@ namespace platform {
 /// The hidden file in a host directory's root that holds its volume label.
 constexpr const char* kLabelFile = ".dornavik-label";
 
+/// A file the user may not write to is read-only, as a DOS read-only file:
+/// never replaced, erased or written over. False when there is no such file.
+bool readonly(const std::string& path);
+
 /// The path with every symbolic link resolved; empty when it leads nowhere.
 std::string realof(const std::string& path);
 

@@ -6,9 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -157,6 +155,13 @@ class TerminalConsole : public Console {
     if (!key) return false;
     k = *key;
     return true;
+  }
+  bool pollkey(Key& k) override {
+    struct pollfd p {
+      STDIN_FILENO, POLLIN, 0
+    };
+    if (hungup || poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) return false;
+    return nextkey(k);
   }
 
  private:

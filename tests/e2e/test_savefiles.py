@@ -4,7 +4,7 @@ import stat
 
 import dbbytes as db
 import test_database as tdb
-from harness import BEL, Case, configbytes, main
+from harness import BEL, PROMPT, Case, configbytes, main
 
 
 class SaveFiles(Case):
@@ -63,6 +63,22 @@ class SaveFiles(Case):
         self.assertEqual(self.read("DORNAVIK.BAK"), db.sample())
         self.assertEqual(self.mode("DORNAVIK.BAK"), 0o600)
         self.assertEqual(os.listdir(self.path("store")), ["disks.dir"])
+
+    def test_read_only_configuration_is_not_overwritten(self):
+        s = self.start()
+        os.chmod(self.path("TEST.CNF"), 0o444)
+        s.expect(PROMPT)
+        s.send("o")
+        s.expect("\nDo you want to make any changes or read in a configuration file? N\b")
+        s.send("ny")
+        s.expect("Enter configuration file name\n     (default is TEST.CNF): ")
+        s.send("\r")
+        s.expect(BEL + "Unable to open TEST.CNF, configuration info not saved\n")
+        s.expect(PROMPT)
+        self.quit(s)
+        self.assertEqual(self.read("TEST.CNF"), configbytes())
+        self.assertEqual(self.mode("TEST.CNF"), 0o444)
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".")], [])
 
 
 if __name__ == "__main__":
