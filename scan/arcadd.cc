@@ -3,13 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "catalogue/catalogue.h"
-#include "scan/append.h"
+#include "catalogue/coding.h"
+#include "scan/members.h"
 #include "scan/names.h"
 
 namespace scan {
 
-using catalogue::cat;
+using catalogue::get16;
+using catalogue::get32;
 using platform::kBel;
 
 namespace {
@@ -17,22 +18,13 @@ namespace {
 constexpr int kMarker = 0x1A;
 constexpr size_t kNewHeader = 27, kOldHeader = 23;
 
-uint16_t get16(const unsigned char* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t get32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view name) {
   platform::Console& con = dos.con;
-  std::string path(pattern.substr(0, pattern.size() >= 3 ? pattern.size() - 3 : 0));
-  path += name;
-  platform::CoreText held = platform::CoreText::must(path, uint32_t(pattern.size() + 10));
-  std::string shownpath = platform::shown(path);
-  auto in = dos.drives.open(path);
+  ArchiveFile arc = archivefile(pattern, name);
+  const std::string& shownpath = arc.shown;
+  auto in = dos.drives.open(arc.path);
   if (!in) {
     con.print("Unable to open %s\n", shownpath.c_str());
     return 1;
@@ -41,7 +33,6 @@ uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view n
     con.print("%s is not a SEA .ARC file\n", shownpath.c_str());
     return 0;
   }
-  const uint16_t container = uint16_t(cat.nfiles - 1);
   for (;;) {
     int type = in->getc();
     if (type < 0 || type >= 0x80) break;  // a bad header
@@ -57,25 +48,9 @@ uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view n
     auto member = dosname(std::string_view(raw, len));
     if (!member) break;
     uint32_t packed = get32(h + 13);
-    FoundFile f{*member,
-                get16(h + 17),
-                get16(h + 19),
-                type == 1 ? packed : get32(h + 23),
-                uint16_t(cat.nvolumes | catalogue::kMemberFlag),
-                container};
-    Added a = addfile(f);
-    if (a == Added::kFull) {
-      con.print("%cReached limit of %d files\n", kBel, filelimit());
+    if (addmember(con, *member, get16(h + 17), get16(h + 19), type == 1 ? packed : get32(h + 23),
+                  arc.container, "arcadd") != 0)
       return 1;
-    }
-    if (a == Added::kNoCore) {
-      con.print("%cOut of memory in routine arcadd\n", kBel);
-      return 1;
-    }
-    if (platform::coreleft() < kCoreFloor) {
-      con.print("%cAlmost out of memory, directory partially processed\n", kBel);
-      return 1;
-    }
     // Data that end before their size says are as bad as a wrong marker.
     if (!in->skip(packed) || in->getc() != kMarker) {
       con.print("%cFound a bad header extracting info from %s\n", kBel, shownpath.c_str());

@@ -1,0 +1,158 @@
+// libarchive only parses: every byte it sees comes through the callbacks below
+// from the drive's InStream, so it never touches a file itself.
+#include "scan/zipadd.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace scan {
+
+namespace {
+
+// Small reads: between headers libarchive seeks, so a bigger block is mostly
+// member data read for nothing.
+constexpr size_t kBlock = 2048;
+
+constexpr char kEncrypted[] = "Names are encrypted in %s\n";
+
+struct Source {
+  platform::InStream& in;
+  uint64_t pos = 0;
+  std::vector<char> buf = std::vector<char>(kBlock);
+};
+
+la_ssize_t readcb(archive*, void* data, const void** out) {
+  auto& s = *static_cast<Source*>(data);
+  size_t n = s.in.read(s.buf.data(), s.buf.size());
+  s.pos += n;
+  *out = s.buf.data();
+  return la_ssize_t(n);
+}
+
+la_int64_t skipcb(archive*, void* data, la_int64_t request) {
+  auto& s = *static_cast<Source*>(data);
+  uint64_t size = s.in.size();
+  uint64_t left = size > s.pos ? size - s.pos : 0;
+  uint64_t n = std::min<uint64_t>(uint64_t(std::max<la_int64_t>(request, 0)), left);
+  if (!s.in.seek(s.pos + n)) return 0;
+  s.pos += n;
+  return la_int64_t(n);
+}
+
+la_int64_t seekcb(archive*, void* data, la_int64_t offset, int whence) {
+  auto& s = *static_cast<Source*>(data);
+  int64_t base = whence == SEEK_SET   ? 0
+                 : whence == SEEK_CUR ? int64_t(s.pos)
+                                      : int64_t(s.in.size());
+  int64_t to = base + offset;
+  if (to < 0 || uint64_t(to) > s.in.size() || !s.in.seek(uint64_t(to))) return ARCHIVE_FATAL;
+  s.pos = uint64_t(to);
+  return to;
+}
+
+bool said(archive* a, const char* what) {
+  const char* why = archive_error_string(a);
+  return why && std::strstr(why, what);
+}
+
+enum class Format { kZipSeekable, kZipStreaming, kLha };
+
+enum class Outcome { kDone, kUnknown, kFailed };
+
+// Reads every header libarchive finds into list. kUnknown: not this format.
+Outcome readwith(Format f, platform::InStream& in, MemberList& list) {
+  if (!in.seek(0)) return Outcome::kFailed;
+  Source src{in};
+  archive* a = archive_read_new();
+  if (f == Format::kZipSeekable) archive_read_support_format_zip_seekable(a);
+  if (f == Format::kZipStreaming) archive_read_support_format_zip_streamable(a);
+  if (f == Format::kLha) archive_read_support_format_lha(a);
+  archive_read_set_read_callback(a, readcb);
+  archive_read_set_skip_callback(a, skipcb);
+  archive_read_set_seek_callback(a, seekcb);
+  archive_read_set_callback_data(a, &src);
+  Outcome out = Outcome::kDone;
+  if (archive_read_open1(a) != ARCHIVE_OK) {
+    out = archive_format(a) == 0 ? Outcome::kUnknown : Outcome::kFailed;
+  }
+  while (out == Outcome::kDone && !list.full()) {
+    archive_entry* e = nullptr;
+    int r = archive_read_next_header(a, &e);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) {  // a warning (a name in another charset) still gave a header
+      out = list.members.empty() && archive_format(a) == 0 ? Outcome::kUnknown : Outcome::kFailed;
+      if (list.members.empty() && said(a, "ncrypt")) list.problem = kEncrypted;
+      break;
+    }
+    const char* path = archive_entry_pathname(e);
+    if (!path) path = archive_entry_pathname_utf8(e);
+    if (!path) path = "";
+    size_t len = std::strlen(path);
+    bool folder = archive_entry_filetype(e) == AE_IFDIR ||
+                  (len > 0 && (path[len - 1] == '/' || path[len - 1] == '\\'));
+    if (!folder) {
+      Member m;
+      m.path = path;
+      int64_t t = archive_entry_mtime(e);
+      // A ZIP holds DOS fields; when libarchive prefers an extended Unix time
+      // instead, Info-ZIP's rounding up to even seconds gives the fields back.
+      if (f != Format::kLha) t = (t + 1) & ~int64_t(1);
+      dostime(t, m.date, m.time);
+      int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+      m.size = uint32_t(std::clamp<int64_t>(size, 0, UINT32_MAX));
+      list.members.push_back(std::move(m));
+    }
+    if (archive_read_data_skip(a) < ARCHIVE_WARN) {
+      out = Outcome::kFailed;
+      break;
+    }
+  }
+  if (out == Outcome::kFailed && list.problem.empty())
+    list.problem = said(a, "runcated") ? "Unexpected end of %s\n" : "Bad header in %s\n";
+  archive_read_free(a);
+  return out;
+}
+
+}  // namespace
+
+MemberList zipmembers(platform::InStream& in, size_t room) {
+  MemberList list;
+  list.room = room;
+  if (in.size() == 0) return list;
+  // The central directory first; without a sound one, the local headers one by one.
+  Outcome central = readwith(Format::kZipSeekable, in, list);
+  if (central == Outcome::kDone || !list.members.empty() || list.problem == kEncrypted) return list;
+  MemberList walked;
+  walked.room = room;
+  Outcome local = readwith(Format::kZipStreaming, in, walked);
+  if (local == Outcome::kUnknown) {
+    walked.problem = central == Outcome::kFailed ? "Bad header in %s\n" : "%s is not a ZIP file\n";
+  } else if (walked.problem.empty()) {
+    walked.problem = central == Outcome::kFailed ? "Bad central directory in %s\n"
+                                                 : "No central directory in %s\n";
+  }
+  return walked;
+}
+
+MemberList lzhmembers(platform::InStream& in, size_t room) {
+  MemberList list;
+  list.room = room;
+  if (in.size() == 0) return list;
+  if (readwith(Format::kLha, in, list) == Outcome::kUnknown)
+    list.problem = "%s is not an LZH file\n";
+  return list;
+}
+
+uint16_t zipadd(platform::Dos& dos, std::string_view pattern, std::string_view name) {
+  return readmembers(dos, pattern, name, zipmembers, "zipadd");
+}
+
+uint16_t lzhadd(platform::Dos& dos, std::string_view pattern, std::string_view name) {
+  return readmembers(dos, pattern, name, lzhmembers, "lzhadd");
+}
+
+}  // namespace scan
