@@ -1,0 +1,271 @@
+#include "scan/members.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "catalogue/coding.h"
+#include "platform/testdisk.h"
+#include "scan/filedirx.h"
+#include "scan/testing.h"
+
+namespace scan {
+namespace {
+
+using catalogue::cat;
+using platform::memdir;
+using platform::memfile;
+using platform::testing::readall;
+using platform::testing::TempDir;
+using V = std::vector<std::string>;
+
+/// A stored ZIP entry for the hand-made archives.
+struct Z {
+  std::string name, data;
+  uint16_t date = 0x1C65, time = 0x6E3A;
+};
+
+/// A ZIP of stored entries, with or without its central directory.
+[[maybe_unused]] std::string zipbytes(const std::vector<Z>& entries, bool central = true) {
+  using catalogue::put16;
+  using catalogue::put32;
+  std::string out, cd;
+  for (const Z& z : entries) {
+    uint32_t at = uint32_t(out.size());
+    auto common = [&](std::string& s) {
+      put16(s, 0);  // flags
+      put16(s, 0);  // stored
+      put16(s, z.time);
+      put16(s, z.date);
+      put32(s, 0);  // CRC, not looked at
+      put32(s, uint32_t(z.data.size()));
+      put32(s, uint32_t(z.data.size()));
+      put16(s, uint16_t(z.name.size()));
+      put16(s, 0);  // extra
+    };
+    out += "PK\3\4";
+    put16(out, 10);
+    common(out);
+    out += z.name + z.data;
+    cd += "PK\1\2";
+    put16(cd, 10);
+    put16(cd, 10);
+    common(cd);
+    put16(cd, 0);  // comment
+    put16(cd, 0);  // disk
+    put16(cd, 0);  // internal attributes
+    put32(cd, 0);  // external attributes
+    put32(cd, at);
+    cd += z.name;
+  }
+  if (!central) return out;
+  uint32_t cdat = uint32_t(out.size());
+  out += cd + "PK\5\6";
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, uint16_t(entries.size()));
+  put16(out, uint16_t(entries.size()));
+  put32(out, uint32_t(cd.size()));
+  put32(out, cdat);
+  put16(out, 0);
+  return out;
+}
+
+std::string stamp(uint16_t date, uint16_t time) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9), date >> 5 & 15,
+                date & 31, time >> 11, time >> 5 & 63, (time & 31) * 2);
+  return s;
+}
+
+/// One member as a lister shows it and as the Catalogue holds it.
+struct Seen {
+  std::string path;  ///< as the archive stores it (from the lister; the last part from us)
+  uint32_t size = 0;
+  std::string when;  ///< "YYYY-MM-DD HH:MM:SS", seconds even
+  bool operator==(const Seen& o) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+  return os << s.path << " " << s.size << " " << s.when;
+}
+
+std::string evensecond(std::string when) {
+  int s = std::stoi(when.substr(17, 2)) & ~1;
+  return when.replace(17, 2, std::string{char('0' + s / 10), char('0' + s % 10)});
+}
+
+const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// zipinfo -v: each central entry's name, size and DOS date and time fields.
+std::vector<Seen> zipinfo(const std::string& text) {
+  std::vector<Seen> out;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) {
+    if (l.rfind("Central directory entry #", 0) == 0) {
+      // The name is the last line before the offset (notes may come first).
+      std::string name;
+      while (std::getline(in, l) && l.find("offset of local header") == std::string::npos)
+        if (l.size() > 2) name = l.substr(2);
+      out.push_back({name, 0, ""});
+    } else if (auto at = l.find("(DOS date/time):"); at != std::string::npos && !out.empty()) {
+      std::istringstream w(l.substr(at + 16));
+      std::string year, month, day, hms;
+      w >> year >> month >> day >> hms;
+      int m = 1;
+      while (m <= 12 && month != kMonths[m - 1]) m++;
+      char s[32];
+      std::snprintf(s, sizeof s, "%s-%02d-%02d %s", year.c_str(), m, std::stoi(day), hms.c_str());
+      out.back().when = s;
+    } else if (auto at2 = l.find("uncompressed size:"); at2 != std::string::npos && !out.empty()) {
+      out.back().size = uint32_t(std::stoul(l.substr(at2 + 18)));
+    }
+  }
+  return out;
+}
+
+// arj v: "001) path" then " 11 UNIX  size packed ratio YY-MM-DD HH:MM:SS ...".
+std::vector<Seen> arjlist(const std::string& text) {
+  std::vector<Seen> out;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) {
+    if (l.size() < 5 || l[3] != ')' || l.find_first_not_of("0123456789") != 3) continue;
+    Seen s{l.substr(5), 0, ""};
+    std::getline(in, l);
+    std::istringstream w(l);
+    std::string rev, os, packed, ratio, ymd, hms;
+    w >> rev >> os >> s.size >> packed >> ratio >> ymd >> hms;
+    int yy = std::stoi(ymd.substr(0, 2));
+    s.when =
+        evensecond(std::to_string(yy < 80 ? 2000 + yy : 1900 + yy) + ymd.substr(2) + " " + hms);
+    out.push_back(s);
+  }
+  return out;
+}
+
+// lsar -L: "Name:", "Size:" and "Last modified: YYYY-MM-DD HH:MM:SS +0000" of each entry.
+std::vector<Seen> lsarlist(const std::string& text) {
+  std::vector<Seen> out;
+  std::istringstream in(text);
+  std::string l;
+  auto field = [&](const char* key) -> std::optional<std::string> {
+    auto at = l.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    std::string v = l.substr(l.find_first_not_of(' ', at + std::strlen(key)));
+    return v;
+  };
+  while (std::getline(in, l)) {
+    if (auto v = field("  Name:")) out.push_back({*v, 0, ""});
+    if (out.empty()) continue;
+    if (auto v = field("  Size:")) out.back().size = uint32_t(std::stoul(*v));
+    if (auto v = field("  Last modified:")) out.back().when = evensecond(v->substr(0, 19));
+  }
+  return out;
+}
+
+std::string lastpart(const std::string& p) {
+  return p.substr(p.find_last_of('/') + 1);
+}
+
+class Members : public ScanTest {
+ protected:
+  void SetUp() override {
+    ScanTest::SetUp();
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
+  // Walks a root holding the archive, then NEXT.TXT, then \SUB.
+  void walk(const std::string& name, const std::string& bytes) {
+    insert({disk("W", {memfile(name, bytes), memfile("NEXT.TXT", ""),
+                       memdir("SUB", {memfile("IN.TXT", "")})})});
+    tavofl(dos, "A:\\");
+  }
+  // The members after the first file, as the lister would show their last parts.
+  static std::vector<Seen> members() {
+    std::vector<Seen> out;
+    for (uint16_t i = 1; i < cat.nfiles && cat.files[i]->member(); i++) {
+      const catalogue::FileRecord& f = *cat.files[i];
+      out.push_back({std::string(f.name) + (f.ext[0] ? "." + std::string(f.ext) : ""), f.size,
+                     stamp(f.date, f.time)});
+    }
+    return out;
+  }
+};
+
+// The tree every tool packs: plain 8.3 names, lower case, long names, a folder.
+const char kTree[] =
+    "mkdir -p src/docs src/empty && cd src && echo hello > docs/readme.txt && "
+    "echo yy > README.TXT && printf 'x' > 'A long name.txt' && "
+    "printf '0123456789' > 'docs/Another long one.doc' && printf 'exe' > tool.exe && "
+    "touch -d '1994-03-05 13:45:51' docs/readme.txt && touch -d '1989-11-30 23:59:59' README.TXT "
+    "&& "
+    "touch -d '2001-07-14 08:00:00' 'A long name.txt' && "
+    "touch -d '1999-12-31 12:34:56' 'docs/Another long one.doc' && "
+    "touch -d '1987-01-02 03:04:06' tool.exe";
+
+const std::map<std::string, std::string> kDosNames = {
+    {"readme.txt", "README.TXT"},
+    {"README.TXT", "README.TXT"},
+    {"A long name.txt", "ALONGN~1.TXT"},
+    {"Another long one.doc", "ANOTHE~1.DOC"},
+    {"tool.exe", "TOOL.EXE"},
+};
+
+TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
+  static const struct {
+    const char* what;
+    const char* make;  // run in src/
+    const char* file;
+    const char* list;  // run beside src/
+    std::vector<Seen> (*parse)(const std::string&);
+  } cases[] = {
+      {"zip with folder entries", "zip -q -r ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
+      {"zip without folder entries", "zip -q -r -D ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP",
+       zipinfo},
+      {"zip without extra fields", "zip -q -r -X ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
+      {"zip encrypted", "zip -q -r -e -P secret ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
+      {"zip deflated", "zip -q -r -9 ../T.ZIP . && zip -q -r -9 ../T.ZIP .", "T.ZIP",
+       "zipinfo -v T.ZIP", zipinfo},
+      {"arj", "arj a -r ../T.ARJ '*'", "T.ARJ", "arj v T.ARJ", arjlist},
+      {"arj garbled", "arj a -r -gsecret ../T.ARJ '*'", "T.ARJ", "arj v T.ARJ", arjlist},
+      {"lzh level 0 -lh0-", "lha a0z ../T.LZH README.TXT docs/readme.txt 'A long name.txt'",
+       "T.LZH", "lsar -L T.LZH", lsarlist},
+      {"lzh level 1 -lh0-", "lha a1z ../T.LZH README.TXT docs/readme.txt 'A long name.txt'",
+       "T.LZH", "lsar -L T.LZH", lsarlist},
+      {"lzh level 2 -lh0-", "lha a2z ../T.LZH README.TXT docs/readme.txt 'A long name.txt'",
+       "T.LZH", "lsar -L T.LZH", lsarlist},
+      {"lha level 2 compressed", "lha a2 ../T.LHA README.TXT docs/readme.txt tool.exe", "T.LHA",
+       "lsar -L T.LHA", lsarlist},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_TRUE(dir.sh(kTree)) << c.what;
+    ASSERT_TRUE(dir.sh(std::string("cd src && ") + c.make)) << c.what;
+    std::vector<Seen> want;
+    for (Seen s : c.parse(dir.out(c.list))) {
+      if (s.path.back() == '/') continue;  // a folder entry
+      auto known = kDosNames.find(lastpart(s.path));
+      ASSERT_NE(known, kDosNames.end()) << c.what << ": " << s.path;
+      s.path = known->second;
+      want.push_back(s);
+    }
+    ASSERT_GE(want.size(), 3u) << c.what;
+    start(100, 10, 10);
+    walk(c.file, readall(dir / c.file));
+    EXPECT_EQ(members(), want) << c.what;
+    EXPECT_EQ(con.out, "") << c.what;
+    ASSERT_EQ(cat.nfiles, want.size() + 3) << c.what;
+    for (size_t i = 1; i <= want.size(); i++) {
+      EXPECT_EQ(cat.files[i]->volume, catalogue::kMemberFlag) << c.what;
+      EXPECT_EQ(cat.files[i]->subdir, 0) << c.what;
+      EXPECT_FALSE(cat.files[i]->comment || cat.files[i]->category) << c.what;
+    }
+    EXPECT_EQ(std::string(cat.files[want.size() + 1]->name), "NEXT") << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace scan
