@@ -7,6 +7,7 @@
 
 #include "catalogue/coding.h"
 #include "platform/testdisk.h"
+#include "scan/append.h"
 #include "scan/filedirx.h"
 #include "scan/testing.h"
 
@@ -27,7 +28,7 @@ struct Z {
 };
 
 /// A ZIP of stored entries, with or without its central directory.
-[[maybe_unused]] std::string zipbytes(const std::vector<Z>& entries, bool central = true) {
+std::string zipbytes(const std::vector<Z>& entries, bool central = true) {
   using catalogue::put16;
   using catalogue::put32;
   std::string out, cd;
@@ -265,6 +266,206 @@ TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
     }
     EXPECT_EQ(std::string(cat.files[want.size() + 1]->name), "NEXT") << c.what;
   }
+}
+
+// Damage ends the archive, never the folder: what was read whole stays.
+TEST_F(Members, DamagedArchivesKeepWhatWasReadWhole) {
+  TempDir dir;
+  ASSERT_TRUE(dir.sh(kTree));
+  ASSERT_TRUE(
+      dir.sh("cd src && arj a ../T.ARJ README.TXT tool.exe && lha a2z ../T.LZH README.TXT "
+             "tool.exe && lha a0z ../T0.LZH README.TXT tool.exe"));
+  const std::string arj = readall(dir / "T.ARJ"), lzh = readall(dir / "T.LZH"),
+                    lzh0 = readall(dir / "T0.LZH");
+  ASSERT_FALSE(arj.empty() || lzh.empty() || lzh0.empty());
+  const std::string two = zipbytes({{"ONE.TXT", "first"}, {"TWO.TXT", "second"}});
+  const std::string local = zipbytes({{"ONE.TXT", "first"}, {"TWO.TXT", "second"}}, false);
+  std::string badcentral = two;
+  badcentral[local.size() + 1] = 'Q';  // the first central entry's signature
+  std::string badcrc = arj;
+  badcrc[arj.find("README.TXT")] = 'r';  // the second header no longer matches its CRC
+  const size_t second = arj.find('\x60', arj.find("README.TXT"));
+  static const struct {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    V members;
+    std::string said;  // %s: the archive's path
+  } cases[] = {
+      {"empty zip file", "T.ZIP", "", {}, ""},
+      {"empty zip archive", "T.ZIP", zipbytes({}), {}, ""},
+      {"not a zip", "T.ZIP", "MZ this is a program", {}, "%s is not a ZIP file"},
+      {"sound zip", "T.ZIP", two, {"ONE.TXT", "TWO.TXT"}, ""},
+      {"no central directory",
+       "T.ZIP",
+       local,
+       {"ONE.TXT", "TWO.TXT"},
+       "No central directory in %s"},
+      {"cut in the central directory",
+       "T.ZIP",
+       two.substr(0, two.size() - 30),
+       {"ONE.TXT", "TWO.TXT"},
+       "No central directory in %s"},
+      {"central directory damaged",
+       "T.ZIP",
+       badcentral,
+       {"ONE.TXT", "TWO.TXT"},
+       "Bad central directory in %s"},
+      {"cut in a member's data",
+       "T.ZIP",
+       local.substr(0, local.size() - 3),
+       {"ONE.TXT", "TWO.TXT"},
+       "Unexpected end of %s"},
+      {"cut in a local header", "T.ZIP", local.substr(0, 50), {"ONE.TXT"}, "Unexpected end of %s"},
+      {"empty arj file", "T.ARJ", "", {}, ""},
+      {"not an arj", "T.ARJ", "MZ this is a program", {}, "%s is not an ARJ file"},
+      {"sound arj", "T.ARJ", arj, {"README.TXT", "TOOL.EXE"}, ""},
+      {"arj without its end",
+       "T.ARJ",
+       arj.substr(0, arj.size() - 4),
+       {"README.TXT", "TOOL.EXE"},
+       "Unexpected end of %s"},
+      {"arj cut in a header",
+       "T.ARJ",
+       arj.substr(0, second + 20),
+       {"README.TXT"},
+       "Unexpected end of %s"},
+      {"arj cut in the main header", "T.ARJ", arj.substr(0, 20), {}, "Unexpected end of %s"},
+      {"arj header with a wrong CRC", "T.ARJ", badcrc, {}, "Bad header in %s"},
+      {"arj with junk for a header",
+       "T.ARJ",
+       arj.substr(0, second) + "junk",
+       {"README.TXT"},
+       "Bad header in %s"},
+      {"arj header size past 2600",
+       "T.ARJ",
+       arj.substr(0, second) + "\x60\xEA\xFF\x7F",
+       {"README.TXT"},
+       "Bad header in %s"},
+      {"empty lzh file", "T.LZH", "", {}, ""},
+      {"not an lzh", "T.LZH", "MZ this is a program", {}, "%s is not an LZH file"},
+      {"sound lzh", "T.LZH", lzh, {"README.TXT", "TOOL.EXE"}, ""},
+      {"lzh cut in the second header",
+       "T.LZH",
+       lzh.substr(0, lzh.find("tool.exe") - 4),
+       {"README.TXT"},
+       "Unexpected end of %s"},
+      {"level 0 lzh cut in its data",
+       "T.LZH",
+       lzh0.substr(0, lzh0.size() - 3),
+       {"README.TXT", "TOOL.EXE"},
+       "Unexpected end of %s"},
+  };
+  for (const auto& c : cases) {
+    start(100, 10, 10);
+    con.take();
+    walk(c.name, c.bytes);
+    V want{c.name};
+    for (const auto& m : c.members) want.push_back("  " + m);
+    want.push_back("NEXT.TXT");
+    want.push_back("IN.TXT");
+    EXPECT_EQ(filenames(), want) << c.what;
+    std::string said = c.said;
+    if (auto at = said.find("%s"); at != std::string::npos)
+      said = said.replace(at, 2, std::string("A:\\") + c.name) + "\n";
+    EXPECT_EQ(con.out, said) << c.what;
+  }
+}
+
+TEST_F(Members, NamesAsDosWouldHoldThem) {
+  const std::string bel = BEL;
+  static const struct {
+    const char* what;
+    std::vector<Z> entries;
+    V members;
+    std::string said;
+  } cases[] = {
+      {"paths give their last part, lower case is raised",
+       {{"docs/readme.txt", ""}, {"a\\b\\c.d", ""}, {"folder/", ""}},
+       {"README.TXT", "C.D"},
+       ""},
+      {"real 8.3 names may repeat",
+       {{"one/README.TXT", ""}, {"two/readme.txt", ""}},
+       {"README.TXT", "README.TXT"},
+       ""},
+      {"long names get short forms clear of every other name",
+       {{"x/ALONGN~1.TXT", ""},
+        {"A long name.txt", ""},
+        {"y/A long name.txt", ""},
+        {"notes.markdown", ""}},
+       {"ALONGN~1.TXT", "ALONGN~2.TXT", "ALONGN~3.TXT", "NOTES~1.MAR"},
+       ""},
+      {"UTF-8 letters code page 437 holds", {{"caf\xC3\xA9.txt", ""}}, {"CAF\x90.TXT"}, ""},
+      {"a control character is a damaged name",
+       {{"BAD\x07.TXT", ""}, {"GOOD.TXT", ""}},
+       {"GOOD.TXT"},
+       bel + "Skipped a damaged name in A:\\T.ZIP: BAD\x07.TXT\n"},
+      {"a name of 64 KB is a damaged name",
+       {{std::string(65000, 'n'), ""}, {"GOOD.TXT", ""}},
+       {"GOOD.TXT"},
+       bel + "Skipped a damaged name in A:\\T.ZIP: " + std::string(255, 'n') + "\n"},
+  };
+  for (const auto& c : cases) {
+    start(100, 10, 10);
+    con.take();
+    walk("T.ZIP", zipbytes(c.entries));
+    V got;
+    for (const Seen& m : members()) got.push_back(m.path);
+    EXPECT_EQ(got, c.members) << c.what;
+    std::string out = con.take();
+    // The damaged-name line shows control characters its own way; compare around them.
+    if (c.said.find('\x07', 1) != std::string::npos) {
+      EXPECT_EQ(out.substr(0, 35), c.said.substr(0, 35)) << c.what;
+    } else {
+      EXPECT_EQ(out, c.said) << c.what;
+    }
+  }
+}
+
+TEST_F(Members, LimitsAndMemoryStopTheFolder) {
+  start(4, 10, 10);
+  walk("T.ZIP", zipbytes({{"A.TXT", ""}, {"B.TXT", ""}, {"C.TXT", ""}}));
+  EXPECT_EQ(filenames(), (V{"T.ZIP", "  A.TXT", "  B.TXT"}));
+  std::string limit = std::string(BEL) + "Reached limit of 4 files\n";
+  EXPECT_EQ(con.take(), limit + limit);  // once in the archive, once in \SUB
+
+  start(100, 10, 10);
+  std::vector<Z> many;
+  for (int i = 0; i < 40; i++) many.push_back({"M" + std::to_string(i), ""});
+  insert({disk("W", {memfile("T.ZIP", zipbytes(many)), memfile("NEXT.TXT", "")})});
+  auto eaten = platform::CoreBlock::make(platform::coreleft() - kCoreFloor - 2 * 258 - 150);
+  ASSERT_TRUE(eaten);
+  tavofl(dos, "A:\\");
+  EXPECT_GT(cat.nfiles, 1);
+  EXPECT_LT(cat.nfiles, 10);
+  EXPECT_TRUE(cat.files[cat.nfiles - 1]->member());  // NEXT.TXT is not read
+  EXPECT_EQ(
+      con.out.find(std::string(BEL) + "Almost out of memory, directory partially processed\n"), 0u);
+}
+
+TEST_F(Members, PakIsReadAsArc) {
+  static const struct {
+    std::string bytes;
+    V files;
+    std::string said;
+  } cases[] = {
+      {arcmember("IN.PAK", "x", 1) + kArcEnd, {"T.PAK", "  IN.PAK", "NEXT.TXT", "IN.TXT"}, ""},
+      {"PK\3\4", {"T.PAK", "NEXT.TXT", "IN.TXT"}, "A:\\T.PAK is not a SEA .ARC file\n"},
+  };
+  for (const auto& c : cases) {
+    start(100, 10, 10);
+    con.take();
+    walk("T.PAK", c.bytes);
+    EXPECT_EQ(filenames(), c.files);
+    EXPECT_EQ(con.take(), c.said);
+  }
+}
+
+TEST_F(Members, OnlyWhileTheArcSwitchIsOn) {
+  start(100, 10, 10);
+  config::cfg.arc = 0;
+  walk("T.ZIP", zipbytes({{"A.TXT", ""}}));
+  EXPECT_EQ(filenames(), (V{"T.ZIP", "NEXT.TXT", "IN.TXT"}));
 }
 
 }  // namespace

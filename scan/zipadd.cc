@@ -84,6 +84,10 @@ Outcome readwith(Format f, platform::InStream& in, MemberList& list) {
     int r = archive_read_next_header(a, &e);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {  // a warning (a name in another charset) still gave a header
+      // Local headers that simply run out at the end of the file: no damage there.
+      if (f == Format::kZipStreaming && !archive_error_string(a) &&
+          uint64_t(archive_filter_bytes(a, 0)) >= in.size())
+        break;
       out = list.members.empty() && archive_format(a) == 0 ? Outcome::kUnknown : Outcome::kFailed;
       if (list.members.empty() && said(a, "ncrypt")) list.problem = kEncrypted;
       break;
@@ -117,6 +121,12 @@ Outcome readwith(Format f, platform::InStream& in, MemberList& list) {
   return out;
 }
 
+// Nothing but the end of the central directory: a ZIP with no members.
+bool emptyzip(platform::InStream& in) {
+  char sig[4];
+  return in.seek(0) && in.read(sig, 4) == 4 && std::memcmp(sig, "PK\5\6", 4) == 0;
+}
+
 }  // namespace
 
 MemberList zipmembers(platform::InStream& in, size_t room) {
@@ -131,7 +141,7 @@ MemberList zipmembers(platform::InStream& in, size_t room) {
   Outcome local = readwith(Format::kZipStreaming, in, walked);
   if (local == Outcome::kUnknown) {
     walked.problem = central == Outcome::kFailed ? "Bad header in %s\n" : "%s is not a ZIP file\n";
-  } else if (walked.problem.empty()) {
+  } else if (walked.problem.empty() && !(walked.members.empty() && emptyzip(in))) {
     walked.problem = central == Outcome::kFailed ? "Bad central directory in %s\n"
                                                  : "No central directory in %s\n";
   }
