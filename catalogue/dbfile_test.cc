@@ -487,7 +487,7 @@ TEST_F(DbTest, RememberedName) {
   unsetenv("TAVODIR");
   EXPECT_EQ(out.substr(0, 50), "\nName of input file (default B:\\DB\\MYDISKS.DIR): \n");
   EXPECT_EQ(cat.nfiles, 7);
-  config::cfg.bak = 0;
+  settings.bak = 0;
   EXPECT_EQ(save("\nY"),
             "\nName of output file (default B:\\DB\\MYDISKS.DIR): \n"
             "File B:\\DB\\MYDISKS.DIR already exists, OK to overwrite it (Y/N)?  \bY\n"

@@ -44,13 +44,13 @@ TEST_F(SaveTest, BakExtensionIsRefused) {
   EXPECT_EQ(cat.unsaved, 1);
   EXPECT_EQ(*dbname, "MINE.BAK");
   // With the switch off, .BAK is just an extension.
-  config::cfg.bak = 0;
+  settings.bak = 0;
   save("\nY");
   EXPECT_NE(mem.files["MINE.BAK"], "keep");
 }
 
 TEST_F(SaveTest, BakSwitchOffAsksBeforeOverwriting) {
-  config::cfg.bak = 0;
+  settings.bak = 0;
   mem.files["DORNAVIK.DIR"] = "old";
   const std::string ask =
       std::string(kPrompt) + "\nFile DORNAVIK.DIR already exists, OK to overwrite it (Y/N)?  \b";
@@ -70,13 +70,13 @@ TEST_F(SaveTest, BakStepsThatFail) {
   mem.files["DORNAVIK.BAK"] = "older";
   faulty.failremove = true;
   con.type("\n");
-  putqel(fdos);
+  putqel(fdos, settings.bak);
   EXPECT_EQ(con.take(),
             std::string(kPrompt) + "\n\aUnable to erase old .BAK file, new file not saved\n");
   faulty.failremove = false;
   faulty.failrename = true;
   con.type("\n");
-  putqel(fdos);
+  putqel(fdos, settings.bak);
   EXPECT_EQ(con.take(), std::string(kPrompt) +
                             "\nErasing old .BAK file\n\aUnable to rename DORNAVIK.DIR as "
                             "DORNAVIK.BAK, new file not saved\n");
@@ -112,7 +112,7 @@ TEST_F(SaveTest, FailureMatrix) {
   for (int bak = 0; bak <= 1; bak++) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.what << (bak ? " with .BAK" : " without .BAK"));
-      config::cfg.bak = bak;
+      settings.bak = bak;
       mem.files.clear();
       mem.files["DORNAVIK.DIR"] = "previous";
       platform::FaultyFiles faulty(mem);
@@ -123,7 +123,7 @@ TEST_F(SaveTest, FailureMatrix) {
       platform::Dos fdos{con, faulty, drives};
       cat.unsaved = 1;
       con.type(bak ? "\n" : "\ny");
-      putqel(fdos);
+      putqel(fdos, settings.bak);
       std::string out = con.take();
       EXPECT_EQ(out.substr(out.size() - std::string(c.message).size()), c.message) << out;
       EXPECT_EQ(out.find("Written to disk"), std::string::npos);
@@ -149,7 +149,7 @@ TEST_F(SaveTest, FailureMatrix) {
   platform::FaultyFiles faulty(mem);
   platform::Dos fdos{con, faulty, drives};
   con.type("\n");
-  putqel(fdos);
+  putqel(fdos, settings.bak);
   EXPECT_EQ(con.take(), std::string(kPrompt) + "\nWritten to disk\n");
   EXPECT_GE(faulty.writes, 3);
   EXPECT_EQ(faulty.committed, 1);

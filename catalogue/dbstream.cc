@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/coding.h"
+
 namespace catalogue {
 
 BufIn::BufIn(platform::InStream& in, size_t bufsize)
@@ -29,11 +31,13 @@ size_t BufIn::read(void* p, size_t n) {
 }
 
 long BufIn::get16() {
-  int lo = getc();
-  if (lo < 0) return -1;
-  int hi = getc();
-  if (hi < 0) return -1;
-  return lo | hi << 8;
+  unsigned char w[2];
+  for (unsigned char& b : w) {
+    int c = getc();
+    if (c < 0) return -1;
+    b = uint8_t(c);
+  }
+  return platform::get16(w);
 }
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <random>
 
+#include "console/conio.h"
 #include "platform/memfiles.h"
-#include "shell/conio.h"
 
 namespace catalogue {
 namespace {
@@ -40,7 +40,7 @@ TEST(BufIn, GetlnReadsAsTheConsoleRoutine) {
       BufIn in(*buffered, bufsize);
       for (int line = 0; line < 4; line++) {
         std::string want, got;
-        bool a = shell::getln(want, c.n, *plain);
+        bool a = console::getln(want, c.n, *plain);
         bool b = in.getln(got, c.n);
         EXPECT_EQ(a, b);
         EXPECT_EQ(want, got);
@@ -69,7 +69,7 @@ TEST(BufIn, GetlnMatchesTheConsoleRoutineOnRandomLines) {
         BufIn in(*buffered, bufsize);
         for (;;) {
           std::string want, got;
-          bool a = shell::getln(want, n, *plain);
+          bool a = console::getln(want, n, *plain);
           bool b = in.getln(got, n);
           ASSERT_EQ(a, b);
           ASSERT_EQ(want, got);

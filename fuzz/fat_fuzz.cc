@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fat.h"
+#include "platform/memsource.h"
 
 namespace {
 

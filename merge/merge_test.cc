@@ -6,6 +6,7 @@
 
 #include "catalogue/dbtest.h"
 #include "platform/faultyfiles.h"
+#include "platform/scriptconsole.h"
 
 namespace merge {
 namespace {

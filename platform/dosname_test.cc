@@ -115,5 +115,19 @@ TEST(DosName, LongHostNamesGetUniqueShortNames) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s11(got[i]), want[i]) << host[i];
 }
 
+// Only ASCII letters fold: code page 437 letters are other names to DOS.
+TEST(DosName, SameNameIgnoresCaseAndTheSlash) {
+  static const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"MINE.BAK", "mine.bak", true},  {"B:\\DB\\X.DIR", "b:/db/x.dir", true},
+      {"A.DIR", "A.DI", false},        {"A.DIR", "A.DIS", false},
+      {"\x81.DIR", "\x9A.DIR", false}, {"", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(samedosname(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 }  // namespace
 }  // namespace platform

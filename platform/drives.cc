@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/dosname.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -135,7 +136,7 @@ class HostDrives : public Drives {
     auto e = d->label();
     if (!e) return std::nullopt;
     std::string l(e->name.begin(), e->name.end());
-    if (l[0] == '\x05') l[0] = '\xE5';
+    l[0] = shownfirst(l[0]);
     return l;
   }
 

@@ -7,6 +7,7 @@
 
 #include "platform/disk.h"
 #include "platform/fat.h"
+#include "platform/memsource.h"
 #include "platform/testdisk.h"
 
 namespace platform {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/dostime.h"
+
 namespace platform {
 
 namespace {
@@ -246,10 +248,10 @@ std::vector<Entry> Volume::parsedir(const std::vector<uint8_t>& bytes, uint64_t 
     Entry e;
     std::memcpy(e.name.data(), p, 11);
     e.attr = p[11];
-    e.time = le16(p + 22);
-    e.date = le16(p + 24);
-    e.cluster = le16(p + 26) | (b_.fatbits == 32 ? uint32_t(le16(p + 20)) << 16 : 0);
-    e.size = le32(p + 28);
+    e.time = get16(p + 22);
+    e.date = get16(p + 24);
+    e.cluster = get16(p + 26) | (b_.fatbits == 32 ? uint32_t(get16(p + 20)) << 16 : 0);
+    e.size = get32(p + 28);
     e.offset = base + i;
     out.push_back(e);
   }
@@ -403,14 +405,14 @@ Status Volume::writelabel(const std::optional<std::string>& old11, const std::st
   if (new11.size() != 11) return Status::fail("a label must be 11 bytes");
   uint8_t name[11];
   std::memcpy(name, new11.data(), 11);
-  if (name[0] == 0xE5) name[0] = 0x05;  // E5h would mark the entry deleted
+  name[0] = uint8_t(storedfirst(char(name[0])));
   auto current = label();
   std::vector<std::pair<uint64_t, std::vector<uint8_t>>> writes;
   if (old11) {
     if (!current) return Status::fail("has no label to change");
     Name11 o;
     std::memcpy(o.data(), old11->data(), 11);
-    if (o[0] == '\xE5') o[0] = '\x05';
+    o[0] = storedfirst(o[0]);
     if (!match11(o, current->name)) return Status::fail("has another label");
     writes.push_back({current->offset, std::vector<uint8_t>(name, name + 11)});
   } else {
@@ -422,12 +424,8 @@ Status Volume::writelabel(const std::optional<std::string>& old11, const std::st
     std::vector<uint8_t> e(32, 0);
     std::memcpy(e.data(), name, 11);
     e[11] = 0x08;
-    // A clock outside the years a DOS date holds stamps the nearest one it does.
-    DateTime t = when;
-    if (t.year < 1980) t = {1980, 1, 1, 0, 0, 0};
-    if (t.year > 2107) t = {2107, 12, 31, 23, 59, 58};
-    putle16(e.data() + 22, uint16_t(t.hour << 11 | t.minute << 5 | t.second / 2));
-    putle16(e.data() + 24, uint16_t((t.year - 1980) << 9 | t.month << 5 | t.day));
+    put16(e.data() + 22, dostime(when));
+    put16(e.data() + 24, dosdate(when));
     writes.push_back({slots[i].first, e});
     // Taking the end mark's slot: the end moves to the next slot.
     if (slots[i].second == 0x00 && i + 1 < slots.size() && slots[i + 1].second != 0x00)

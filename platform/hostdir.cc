@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/disk.h"
+#include "platform/dostime.h"
 #include "platform/hostio.h"
 
 namespace platform {
@@ -312,25 +313,6 @@ class HostDirDisk : public Disk {
 };
 
 }  // namespace
-
-void packtime(long long t, uint16_t& date, uint16_t& time) {
-  std::time_t tt = std::time_t(t);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  int year = tm.tm_year + 1900;
-  if (year < 1980) {
-    date = 1 << 5 | 1;
-    time = 0;
-    return;
-  }
-  if (year > 2107) {
-    date = uint16_t(127 << 9 | 12 << 5 | 31);
-    time = uint16_t(23 << 11 | 59 << 5 | 29);
-    return;
-  }
-  date = uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-  time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | std::min(tm.tm_sec, 59) / 2);
-}
 
 std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
                                      bool root) {

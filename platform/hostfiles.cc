@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosname.h"
 #include "platform/drive.h"
 #include "platform/files.h"
 #include "platform/hostio.h"
@@ -180,18 +181,8 @@ class HostFiles : public Files {
     } else if (!typed.empty() && separator(typed[0])) {
       base = "";
     }
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : typed) {
-      if (separator(c)) {
-        if (!cur.empty()) parts.push_back(cur);
-        cur.clear();
-      } else {
-        cur += c;
-      }
-    }
-    if (cur.empty()) return w;  // no file name
-    parts.push_back(cur);
+    auto parts = dosparts(typed);
+    if (!parts) return w;  // no file name
     // Resolved names from base on; ".." never leaves a drive's folder, as DOS
     // never went above a disk's root.
     std::vector<std::string> names;
@@ -200,7 +191,7 @@ class HostFiles : public Files {
       for (const std::string& n : names) p += "/" + n;
       return p.empty() ? std::string("/") : p;
     };
-    for (const std::string& p : parts) {
+    for (const std::string& p : *parts) {
       w.existing = false;
       if (p == ".") continue;
       if (p == "..") {

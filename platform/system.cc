@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/dostime.h"
+
 namespace platform {
 
 void (*beforeexit)() = nullptr;
 
+DateTime started{};
+
 DateTime now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour,        tm.tm_min,     tm.tm_sec > 59 ? 59 : tm.tm_sec};
+  return localdatetime(std::time(nullptr));
 }
 
 std::optional<std::string> envvar(const char* name) {

@@ -13,6 +13,10 @@ struct DateTime {
 /// MS-DOS functions 2Ah and 2Ch: the local date and time now.
 DateTime now();
 
+/// The date and time the run started, read once at start-up: stamps new
+/// volumes, heads listings.
+extern DateTime started;
+
 /// An environment variable, or none when it is not set.
 std::optional<std::string> envvar(const char* name);
 

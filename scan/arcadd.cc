@@ -3,20 +3,21 @@
 #include <cstring>
 #include <string>
 
-#include "catalogue/coding.h"
+#include "platform/coding.h"
 #include "scan/members.h"
 #include "scan/names.h"
 
 namespace scan {
 
-using catalogue::get16;
-using catalogue::get32;
 using platform::kBel;
 
 namespace {
 
 constexpr int kMarker = 0x1A;
 constexpr size_t kNewHeader = 27, kOldHeader = 23;
+
+using platform::get16;
+using platform::get32;
 
 }  // namespace
 

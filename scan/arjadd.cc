@@ -3,12 +3,12 @@
 #include <array>
 #include <cstring>
 
-#include "catalogue/coding.h"
+#include "platform/coding.h"
 
 namespace scan {
 
-using catalogue::get16;
-using catalogue::get32;
+using platform::get16;
+using platform::get32;
 
 namespace {
 

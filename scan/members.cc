@@ -5,8 +5,8 @@
 
 #include "catalogue/catalogue.h"
 #include "platform/cp437.h"
-#include "platform/disk.h"
 #include "platform/dosname.h"
+#include "platform/dostime.h"
 #include "scan/append.h"
 
 namespace scan {

@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "catalogue/coding.h"
+#include "platform/coding.h"
 #include "platform/testdisk.h"
 #include "scan/append.h"
 #include "scan/filedirx.h"
@@ -29,8 +29,11 @@ struct Z {
 
 /// A ZIP of stored entries, with or without its central directory.
 std::string zipbytes(const std::vector<Z>& entries, bool central = true) {
-  using catalogue::put16;
-  using catalogue::put32;
+  using platform::put16;
+  auto put32 = [](std::string& s, uint32_t v) {
+    put16(s, uint16_t(v & 0xFFFF));
+    put16(s, uint16_t(v >> 16));
+  };
   std::string out, cd;
   for (const Z& z : entries) {
     uint32_t at = uint32_t(out.size());

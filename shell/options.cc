@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "scan/diskadd.h"
 #include "scan/labels.h"
+#include "scan/remove.h"
 
 namespace shell {
 
@@ -29,17 +30,17 @@ constexpr Option kOptions[] = {
     {'D', Guard::kNone, [](Dos& dos) { statistics(dos.con); }},
     {'E', Guard::kNone, [](Dos& dos) { comments::categories(dos.con, 1); }},
     {'F', Guard::kFiles, notyet},
-    {'G', Guard::kNone, catalogue::getqel},
+    {'G', Guard::kNone, [](Dos& dos) { catalogue::getqel(dos, config::maxima()); }},
     {'I', Guard::kNone, [](Dos& dos) { config::setdrive(dos.con); }},
     {'L', Guard::kNone, scan::labeldisk},
     {'N', Guard::kDisks, [](Dos& dos) { renamedisk(dos.con); }},
     {'O', Guard::kNone, [](Dos& dos) { config::setconf(dos, 1); }},
     {'P', Guard::kFiles, notyet},
     {'Q', Guard::kNone, nullptr},
-    {'R', Guard::kDisks, catalogue::removedisks},
+    {'R', Guard::kDisks, scan::removedisks},
     {'S', Guard::kFiles, notyet},
     {'V', Guard::kDisks, notyet},
-    {'W', Guard::kFiles, catalogue::putqel},
+    {'W', Guard::kFiles, [](Dos& dos) { catalogue::putqel(dos, config::cfg.bak); }},
     {'X', Guard::kNone, flipexpert},
 };
 
