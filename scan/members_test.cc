@@ -425,6 +425,59 @@ TEST_F(Members, NamesAsDosWouldHoldThem) {
   }
 }
 
+// Headers that lie about counts, sizes and offsets: nothing hangs, nothing
+// is read or allocated for what is not there, the folder goes on.
+TEST_F(Members, HostileHeaders) {
+  const std::string two = zipbytes({{"ONE.TXT", "first"}, {"TWO.TXT", "second"}});
+  const size_t eocd = two.size() - 22;
+  auto patched = [&](size_t at, std::string bytes) {
+    std::string z = two;
+    return z.replace(at, bytes.size(), bytes);
+  };
+  std::string bomb = two;
+  // The first entry claims 4 GB - 16 bytes unpacked, the way a bomb's would.
+  bomb.replace(two.find("PK\1\2") + 24, 4, "\xF0\xFF\xFF\xFF");
+  bomb.replace(22, 4, "\xF0\xFF\xFF\xFF");
+  static const struct {
+    const char* what;
+    std::string bytes;
+    V members;
+    std::string said;
+  } cases[] = {
+      {"a count of 65535 members",
+       patched(eocd + 8, "\xFF\xFF\xFF\xFF"),
+       {"ONE.TXT", "TWO.TXT"},
+       ""},
+      {"a central directory at its own end",
+       patched(eocd + 16, std::string("\0\0\0\0", 4)),
+       {"ONE.TXT", "TWO.TXT"},
+       "Bad central directory in A:\\T.ZIP\n"},
+      {"a central directory past the end",
+       patched(eocd + 16, "\xFF\xFF\xFF\x7F"),
+       {"ONE.TXT", "TWO.TXT"},
+       "No central directory in A:\\T.ZIP\n"},
+      {"a central directory of 2 GB",
+       patched(eocd + 12, "\xFF\xFF\xFF\x7F"),
+       {"ONE.TXT", "TWO.TXT"},
+       "No central directory in A:\\T.ZIP\n"},
+      {"sizes of a zip bomb", bomb, {"ONE.TXT", "TWO.TXT"}, ""},
+  };
+  for (const auto& c : cases) {
+    start(100, 10, 10);
+    con.take();
+    walk("T.ZIP", c.bytes);
+    V got;
+    for (const Seen& m : members()) got.push_back(m.path);
+    EXPECT_EQ(got, c.members) << c.what;
+    if (c.bytes == bomb) {
+      EXPECT_EQ(cat.files[1]->size, 0xFFFFFFF0u);
+    }
+    EXPECT_EQ(filenames().back(), "IN.TXT") << c.what;
+    EXPECT_EQ(filenames()[filenames().size() - 2], "NEXT.TXT") << c.what;
+    EXPECT_EQ(con.take(), c.said) << c.what;
+  }
+}
+
 TEST_F(Members, LimitsAndMemoryStopTheFolder) {
   start(4, 10, 10);
   walk("T.ZIP", zipbytes({{"A.TXT", ""}, {"B.TXT", ""}, {"C.TXT", ""}}));
