@@ -9,13 +9,15 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dostime.h"
+
 namespace scan {
 
 namespace {
 
-// Small reads: between headers libarchive seeks, so a bigger block is mostly
-// member data read for nothing.
-constexpr size_t kBlock = 2048;
+// Small reads, a sector each: between headers libarchive seeks, so a bigger
+// block is mostly member data read for nothing.
+constexpr size_t kBlock = 512;
 
 constexpr char kEncrypted[] = "Names are encrypted in %s\n";
 
@@ -27,7 +29,8 @@ struct Source {
 
 la_ssize_t readcb(archive*, void* data, const void** out) {
   auto& s = *static_cast<Source*>(data);
-  size_t n = s.in.read(s.buf.data(), s.buf.size());
+  // Reads end on block boundaries, so each one costs a single sector of a disk.
+  size_t n = s.in.read(s.buf.data(), s.buf.size() - s.pos % s.buf.size());
   s.pos += n;
   *out = s.buf.data();
   return la_ssize_t(n);
@@ -66,6 +69,7 @@ enum class Outcome { kDone, kUnknown, kFailed };
 // Reads every header libarchive finds into list. kUnknown: not this format.
 Outcome readwith(Format f, platform::InStream& in, MemberList& list) {
   if (!in.seek(0)) return Outcome::kFailed;
+  platform::holdtimezone();
   Source src{in};
   archive* a = archive_read_new();
   if (f == Format::kZipSeekable) archive_read_support_format_zip_seekable(a);
