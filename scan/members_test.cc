@@ -25,6 +25,7 @@ using V = std::vector<std::string>;
 struct Z {
   std::string name, data;
   uint16_t date = 0x1C65, time = 0x6E3A;
+  uint16_t flags = 0;
 };
 
 /// A ZIP of stored entries, with or without its central directory.
@@ -38,7 +39,7 @@ std::string zipbytes(const std::vector<Z>& entries, bool central = true) {
   for (const Z& z : entries) {
     uint32_t at = uint32_t(out.size());
     auto common = [&](std::string& s) {
-      put16(s, 0);  // flags
+      put16(s, z.flags);
       put16(s, 0);  // stored
       put16(s, z.time);
       put16(s, z.date);
@@ -461,6 +462,13 @@ TEST_F(Members, HostileHeaders) {
        {"ONE.TXT", "TWO.TXT"},
        "No central directory in A:\\T.ZIP\n"},
       {"sizes of a zip bomb", bomb, {"ONE.TXT", "TWO.TXT"}, ""},
+      // Strong encryption of the central directory masks the local names too.
+      {"names encrypted",
+       zipbytes(
+           {{std::string(8, '\0'), "x", 0, 0, 0x2041}, {std::string(8, '\0'), "y", 0, 0, 0x2041}},
+           false),
+       {},
+       "Names are encrypted in A:\\T.ZIP\n"},
   };
   for (const auto& c : cases) {
     start(100, 10, 10);

@@ -88,12 +88,16 @@ Outcome readwith(Format f, platform::InStream& in, MemberList& list) {
     int r = archive_read_next_header(a, &e);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {  // a warning (a name in another charset) still gave a header
-      // Local headers that simply run out at the end of the file: no damage there.
-      if (f == Format::kZipStreaming && !archive_error_string(a) &&
-          uint64_t(archive_filter_bytes(a, 0)) >= in.size())
-        break;
-      out = list.members.empty() && archive_format(a) == 0 ? Outcome::kUnknown : Outcome::kFailed;
-      if (list.members.empty() && said(a, "ncrypt")) list.problem = kEncrypted;
+      if (list.members.empty() &&
+          (said(a, "ncrypt") || (e && archive_entry_is_metadata_encrypted(e) > 0))) {
+        list.problem = kEncrypted;
+        out = Outcome::kFailed;
+      } else if (f == Format::kZipStreaming && !archive_error_string(a) &&
+                 uint64_t(archive_filter_bytes(a, 0)) >= in.size()) {
+        // Local headers that simply run out at the end of the file: no damage there.
+      } else {
+        out = list.members.empty() && archive_format(a) == 0 ? Outcome::kUnknown : Outcome::kFailed;
+      }
       break;
     }
     const char* path = archive_entry_pathname(e);
