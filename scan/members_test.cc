@@ -435,6 +435,9 @@ TEST_F(Members, HostileHeaders) {
     std::string z = two;
     return z.replace(at, bytes.size(), bytes);
   };
+  std::string samelocal = two;
+  // The second central entry points back at the first local header.
+  samelocal.replace(two.rfind("PK\1\2") + 42, 4, std::string(4, '\0'));
   std::string bomb = two;
   // The first entry claims 4 GB - 16 bytes unpacked, the way a bomb's would.
   bomb.replace(two.find("PK\1\2") + 24, 4, "\xF0\xFF\xFF\xFF");
@@ -462,6 +465,7 @@ TEST_F(Members, HostileHeaders) {
        {"ONE.TXT", "TWO.TXT"},
        "No central directory in A:\\T.ZIP\n"},
       {"sizes of a zip bomb", bomb, {"ONE.TXT", "TWO.TXT"}, ""},
+      {"two central entries at one local header", samelocal, {"ONE.TXT"}, ""},
       // Strong encryption of the central directory masks the local names too.
       {"names encrypted",
        zipbytes(
