@@ -7,7 +7,20 @@
 
 namespace catalogue {
 
-Catalogue cat;
+namespace {
+
+// The Catalogue lives until the process ends and is never torn down: taking
+// tens of thousands of records apart one by one at exit would cost more than
+// the rest of a run, and the memory goes back with the process anyway.
+union Forever {
+  Catalogue c;
+  Forever() : c() {}
+  ~Forever() {}
+} forever;
+
+}  // namespace
+
+Catalogue& cat = forever.c;
 
 namespace {
 
@@ -138,6 +151,49 @@ std::unique_ptr<VolumeRecord> newvolume(std::string_view name11) {
 int findvolume(std::string_view name11) {
   for (uint16_t v = 0; v < cat.nvolumes; v++)
     if (cat.volumes[v]->name.str() == name11) return v;
+  return -1;
+}
+
+namespace {
+
+size_t hashname(std::string_view name) {
+  uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+  for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
+  return size_t(h ^ h >> 29);
+}
+
+}  // namespace
+
+void VolumeNames::rebuild() {
+  slots_.assign(64, 0);
+  covered_ = 0;
+}
+
+void VolumeNames::grow() {
+  std::vector<uint16_t> old(slots_.size() * 2, 0);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (uint16_t s : old) {
+    if (!s) continue;
+    size_t i = hashname(cat.volumes[s - 1]->name.str()) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+int VolumeNames::find(std::string_view name11) {
+  if (covered_ > cat.nvolumes) rebuild();  // volumes went away unannounced
+  for (; covered_ < cat.nvolumes; ++covered_) {
+    if ((covered_ + 1u) * 2 > slots_.size()) grow();
+    const std::string& n = cat.volumes[covered_]->name.str();
+    size_t mask = slots_.size() - 1, i = hashname(n) & mask;
+    // A name already there belongs to a lower index, which is the first match.
+    while (slots_[i] && cat.volumes[slots_[i] - 1]->name.str() != n) i = (i + 1) & mask;
+    if (!slots_[i]) slots_[i] = uint16_t(covered_ + 1);
+  }
+  size_t mask = slots_.size() - 1;
+  for (size_t i = hashname(name11) & mask; slots_[i]; i = (i + 1) & mask)
+    if (cat.volumes[slots_[i] - 1]->name.str() == name11) return slots_[i] - 1;
   return -1;
 }
 

@@ -82,8 +82,8 @@ struct Catalogue {
   std::vector<platform::CoreBlock> arrays;  ///< the core the five arrays take
 };
 
-/// The Catalogue.
-extern Catalogue cat;
+/// The Catalogue. Never destroyed: its records go with the process.
+extern Catalogue& cat;
 
 /// Allocates the five arrays for the maxima, empty, with Root at entry 0 and a
 /// subdirectory count of 1. Ends the program with the configuration routine's
@@ -103,6 +103,22 @@ std::unique_ptr<VolumeRecord> newvolume(std::string_view name11);
 
 /// The index of the first volume named name11 (compared byte for byte), or -1.
 int findvolume(std::string_view name11);
+
+/// The volume names hashed, for a run of lookups while volumes are only added
+/// at the end (the A option): find answers as findvolume does, taking in the
+/// volumes counted since the last call. Anything else that changes the
+/// volumes (a removal, a rename) must be followed by rebuild().
+class VolumeNames {
+ public:
+  VolumeNames() { rebuild(); }
+  void rebuild();
+  int find(std::string_view name11);
+
+ private:
+  void grow();
+  std::vector<uint16_t> slots_;  ///< a volume index + 1, 0 for an empty slot
+  uint16_t covered_ = 0;         ///< volumes 0 .. covered_ - 1 are in slots_
+};
 
 /// The volume of a file and the directory a file (or its .ARC file) is in.
 inline VolumeRecord& volumeof(const FileRecord& f) {

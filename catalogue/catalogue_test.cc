@@ -36,5 +36,38 @@ TEST(Catalogue, FreecatGivesBackTheCore) {
   EXPECT_EQ(platform::coreleft(), before);
 }
 
+// The index answers as the walk over all volumes does, duplicates (first
+// match) included, while volumes are added at the end and after a rebuild.
+TEST(Catalogue, VolumeNamesAnswerAsFindvolume) {
+  allocarrays(10, 300, 5);
+  VolumeNames names;
+  auto name = [](int k) {
+    std::string n = "D" + std::to_string(k);
+    n.resize(11, ' ');
+    return n;
+  };
+  auto same = [&](int upto) {
+    for (int k = 0; k < upto; k++) ASSERT_EQ(names.find(name(k)), findvolume(name(k))) << k;
+  };
+  for (int v = 0; v < 250; v++) {
+    cat.volumes[v] = newvolume(name(v * 7 % 101));  // names come back after 101 disks
+    cat.nvolumes++;
+    if (v % 37 == 0) same(110);
+  }
+  same(110);
+  EXPECT_EQ(names.find(name(5)), findvolume(name(5)));
+  EXPECT_EQ(names.find("NONE       "), -1);
+  // A removal moves the volumes above it down; a rebuild takes that in.
+  cat.volumes[3].reset();
+  for (int v = 3; v + 1 < cat.nvolumes; v++) cat.volumes[v] = std::move(cat.volumes[v + 1]);
+  cat.nvolumes--;
+  names.rebuild();
+  same(110);
+  platform::ScriptConsole con;
+  freecat(con);
+  EXPECT_EQ(names.find(name(0)), -1);  // fewer volumes than it took in: afresh
+  makeroot();
+}
+
 }  // namespace
 }  // namespace catalogue

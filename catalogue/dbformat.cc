@@ -83,7 +83,7 @@ bool writeheader(BufOut& out, const Counts& c) {
 
 bool readsubdir(BufIn& in, uint16_t& volume, std::string& line) {
   long vol = in.get16();
-  if (vol < 0 || vol == kEndWord || !in.getln(line, kLineMax + 1)) return false;
+  if (vol < 0 || vol == kEndWord || !in.gettext(line, kLineMax + 1)) return false;
   volume = uint16_t(vol);
   return true;
 }
@@ -98,18 +98,15 @@ Marked readmarked(BufIn& in, std::string& line) {
   int marker = in.getc();
   if (marker < 0 || marker == kEndByte) return Marked::readerror;
   if (marker == kNoText) return Marked::none;
-  if (!in.getln(line, kLineMax + 1)) return Marked::readerror;
+  if (!in.gettext(line, kLineMax + 1)) return Marked::readerror;
   return Marked::text;
 }
 
 std::string_view safeline(std::string_view text, std::string& scratch) {
-  bool clean = text.size() <= size_t(kLineMax);
-  for (char c : text)
-    if ((c & 0x7F) == '\n') clean = false;
-  if (clean) return text;
+  if (text.size() <= size_t(kLineMax) && text.find('\n') == std::string_view::npos) return text;
   scratch.assign(text.substr(0, kLineMax));
   for (char& c : scratch)
-    if ((c & 0x7F) == '\n') c = '.';
+    if (c == '\n') c = '.';
   return scratch;
 }
 

@@ -78,15 +78,15 @@ bool readsubdir(BufIn& in, uint16_t& volume, std::string& line);
 void putsubdir(std::string& out, uint16_t volume, std::string_view path, std::string& scratch);
 
 enum class Marked { none, text, readerror };
-/// Reads a marker and, when one follows, the text line into line. FFh and the
-/// end of the file are read errors.
+/// Reads a marker and, when one follows, the text line into line (8-bit, as
+/// BufIn::gettext). FFh and the end of the file are read errors.
 Marked readmarked(BufIn& in, std::string& line);
 /// Appends a marker and text (none: the blank alone), made safe to read back.
 void putmarked(std::string& out, std::optional<std::string_view> text, std::string& scratch);
 
-/// A text as a reader will see it: a newline (also 8Ah, which the 7-bit reader
-/// takes for one) becomes "." and a text longer than kLineMax is cut, since
-/// either would shift every later record. scratch holds a changed copy.
+/// A text as a reader will see it: a newline becomes "." and a text longer than
+/// kLineMax is cut, since either would shift every later record. Bytes 80h-FFh
+/// stay: text lines are read back 8-bit. scratch holds a changed copy.
 std::string_view safeline(std::string_view text, std::string& scratch);
 
 /// Subdirectory record i points at a volume (Root's may be 0 when there are none).

@@ -164,9 +164,28 @@ TEST_F(SaveTest, TextLinesAReaderWouldMisreadAreMadeSafe) {
   resetcat(100, 10, 20);
   load();
   ASSERT_EQ(cat.nfiles, 2);
-  EXPECT_EQ(cat.files[0]->comment->str(), "two.lines and .");
+  EXPECT_EQ(cat.files[0]->comment->str(), "two.lines and \x8A");  // 8Ah is a letter
   EXPECT_EQ(cat.files[1]->category->str(), std::string(254, 'c'));
   EXPECT_EQ(cat.files[0]->category->str(), "Work");
+}
+
+// Code page 437 letters (80h-FFh, 8Ah among them) come back as they were written.
+TEST_F(SaveTest, EightBitTextsSurviveSaveAndLoad) {
+  std::string high, higher;
+  for (int b = 0x80; b < 0xC0; b++) high += char(b);
+  for (int b = 0xC0; b <= 0xFF; b++) higher += char(b);
+  cat.files[0]->comment = platform::CoreText::make(high);
+  cat.files[0]->category = platform::CoreText::make(higher);
+  cat.subdirnames[1] = platform::CoreText::make("\\CAF\x90");
+  save();
+  const std::string& bytes = mem.files["DORNAVIK.DIR"];
+  EXPECT_NE(bytes.find("C" + high + "\nC" + higher + "\n"), std::string::npos);
+  resetcat(100, 10, 20);
+  load();
+  ASSERT_EQ(cat.nfiles, 2);
+  EXPECT_EQ(cat.files[0]->comment->str(), high);
+  EXPECT_EQ(cat.files[0]->category->str(), higher);
+  EXPECT_EQ(cat.subdirnames[1]->str(), "\\CAF\x90");
 }
 
 TEST_F(SaveTest, RescueWritesBesideTheDatabaseNeverOverAFile) {

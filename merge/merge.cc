@@ -226,9 +226,12 @@ int run(platform::Dos& dos) {
     con.print(r == Copy::readerror ? "Error reading input file\n" : "Error writing output file\n");
     return 1;
   }
-  if (!output->close()) con.print("Error closing output file\n");
+  // A merged file that could not be closed may not be on disk whole: the run
+  // fails as after a write error, though it ends with "** Done **".
+  bool closed = output->close();
+  if (!closed) con.print("Error closing output file\n");
   con.print("** Done **\n");
-  return 0;
+  return closed ? 0 : 1;
 }
 
 }  // namespace merge

@@ -52,6 +52,14 @@ uint8_t altscan(uint8_t ch) {
   return kScanOfAscii[ch - 0x20];
 }
 
+namespace {
+uint64_t keycount = 0;
+}  // namespace
+
+uint64_t keysread() {
+  return keycount;
+}
+
 Key Console::bioskey() {
   Key k;
   while (!nextkey(k)) {
@@ -59,6 +67,7 @@ Key Console::bioskey() {
     std::fputs("dornavik: no more keyboard input\n", stderr);
     std::exit(1);
   }
+  ++keycount;
   return k;
 }
 

@@ -71,6 +71,10 @@ class Console {
   int pendingscan_ = -1;  // the scan code a DOS read still owes
 };
 
+/// How many keys all consoles have read so far: between two keys nothing the
+/// user does can have changed a disk, so the drives look at it once.
+uint64_t keysread();
+
 /// Text from outside (disk names, database text) made safe for the screen:
 /// control characters become ".", everything else is left for the console to show.
 std::string shown(std::string_view outside);

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/dosname.h"
 #include "platform/system.h"
@@ -42,6 +43,30 @@ std::vector<std::string> expand(const std::string& spec) {
     out.insert(out.end(), found.begin(), found.end());
   }
   return out;
+}
+
+// A path taken literally inside a glob pattern.
+std::string globquote(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string extension(const std::string& path) {
+  size_t slash = path.rfind('/'), dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return path.substr(dot + 1);
+}
+
+bool imageextension(const std::string& ext) {
+  std::string e;
+  for (char c : ext) e += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* known : {"img", "ima", "vfd", "dsk", "flp", "imd", "td0", "cqm"})
+    if (e == known) return true;
+  return false;
 }
 
 class SearchList : public Search {
@@ -100,10 +125,18 @@ class HostDrives : public Drives {
 
   DiskFree diskfreetoadd(int drive) override {
     Slot* s = slot(drive);
-    if (!s) return {};
+    if (!s) {
+      if (warn && drive >= 1 && drive <= 26) {
+        std::string var = std::string("TAVO_") + char('A' + drive - 1);
+        warn(prefix(drive) + "is not mapped: set " + var + ", for example " + var +
+             "='/floppies/*.img'");
+      }
+      return {};
+    }
     if (s->changer && s->read) {
       if (s->current < s->paths.size()) ++s->current;
       s->disk.reset();
+      s->checked = false;
       s->read = false;
     }
     DiskFree d = diskfree(drive);
@@ -174,7 +207,32 @@ class HostDrives : public Drives {
     size_t current = 0;              // the disk in the drive; paths.size(): empty
     bool read = false;               // the A option has read the current disk
     std::unique_ptr<Disk> disk;      // the medium of the current disk, once looked at
+    bool checked = false;            // disk was found ready after key keysat was read
+    uint64_t keysat = 0;
+    std::set<std::string> hinted;    // folders already looked at for disk images
   };
+
+  // A folder that holds nothing but disk images was most likely meant as a
+  // changer: say once how to map it so.
+  void imagehint(int drive, const std::string& dir) {
+    if (!warn) return;
+    std::vector<std::string> found;
+    glob_t g{};
+    if (::glob((globquote(dir) + "/*").c_str(), 0, nullptr, &g) == 0)
+      for (size_t i = 0; i < g.gl_pathc; ++i) found.push_back(g.gl_pathv[i]);
+    ::globfree(&g);
+    if (found.empty()) return;
+    std::string ext;
+    for (const std::string& f : found) {
+      struct stat st;
+      std::string e = extension(f);
+      if (::stat(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !imageextension(e)) return;
+      ext = ext.empty() || ext == e ? e : "*";
+    }
+    std::string var = std::string("TAVO_") + char('A' + drive - 1);
+    warn(prefix(drive) + dir + " holds only disk images, read here as plain files; " +
+         "to read them as disks one after another: " + var + "='" + dir + "/*." + ext + "'");
+  }
 
   Slot* slot(int drive) {
     if (drive < 1 || drive > 26 || !slots_[drive - 1].mapped) return nullptr;
@@ -206,8 +264,17 @@ class HostDrives : public Drives {
             if (warn) warn(prefix(drive) + path + ": " + p);
           };
         }
+        // Nobody can have changed the medium for DOS before the next key: a
+        // disk found ready is not looked at again until then.
+        if (s->checked && s->keysat == keysread()) return s->disk.get();
         Status st = s->disk->ready();
-        if (st.ok) return s->disk.get();
+        if (st.ok) {
+          s->checked = true;
+          s->keysat = keysread();
+          if (s->disk->hostroot() == path && s->hinted.insert(path).second) imagehint(drive, path);
+          return s->disk.get();
+        }
+        s->checked = false;
         problem = path + " " + st.problem;
       }
       std::string line = prefix(drive) + problem;
@@ -217,6 +284,7 @@ class HostDrives : public Drives {
       }
       if (!askretry(line)) return nullptr;
       s->disk.reset();  // look at the path afresh: it may have become something else
+      s->checked = false;
       if (s->current >= s->paths.size()) rescan(*s);
     }
   }
@@ -232,6 +300,7 @@ class HostDrives : public Drives {
     Disk* d = ready(drive);
     if (!d) return false;
     Status st = d->writelabel(old11, std::string(new11), now());
+    slots_[drive - 1].checked = false;  // the medium has changed: read it afresh
     if (!st.ok && warn)
       warn(prefix(drive) + slots_[drive - 1].paths[slots_[drive - 1].current] + " " + st.problem);
     return st.ok;

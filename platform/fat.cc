@@ -141,21 +141,25 @@ size_t Volume::readat(void* buf, size_t n, uint64_t off) {
   return k;
 }
 
-std::optional<uint8_t> Volume::fatbyte(uint64_t off) {
-  if (off >= b_.fatbytes) return std::nullopt;
-  uint64_t ci = off / kChunk;
+const std::vector<uint8_t>& Volume::fatchunk(uint64_t ci) {
   auto it = fatchunks_.find(ci);
   if (it == fatchunks_.end()) {
     std::vector<uint8_t> chunk(std::min<uint64_t>(kChunk, b_.fatbytes - ci * kChunk));
     chunk.resize(readat(chunk.data(), chunk.size(), b_.fatstart + ci * kChunk));
     it = fatchunks_.emplace(ci, std::move(chunk)).first;
   }
+  return it->second;
+}
+
+std::optional<uint8_t> Volume::fatbyte(uint64_t off) {
+  if (off >= b_.fatbytes) return std::nullopt;
+  const std::vector<uint8_t>& chunk = fatchunk(off / kChunk);
   uint64_t in = off % kChunk;
-  if (in >= it->second.size()) {
+  if (in >= chunk.size()) {
     report("the image is cut short inside the FAT");
     return std::nullopt;
   }
-  return it->second[in];
+  return chunk[in];
 }
 
 std::optional<uint32_t> Volume::fatentry(uint32_t c) {
@@ -214,13 +218,45 @@ std::vector<uint32_t> Volume::chain(uint32_t first, uint64_t max, const std::str
   return out;
 }
 
-DiskFree Volume::diskfree() {
+uint64_t Volume::freeclusters() {
   uint64_t free = 0;
-  for (uint32_t c = 2; c < b_.clusters + 2; ++c) {
+  const uint32_t end = b_.clusters + 2, width = b_.fatbits / 8;
+  uint32_t c = 2;
+  while (c < end) {
+    // The entries that lie wholly in one loaded piece of the FAT are counted
+    // straight from its bytes; the one that straddles two pieces, or lies
+    // past what could be read, goes through fatentry.
+    uint64_t off = b_.fatbits == 12 ? uint64_t(c) + c / 2 : uint64_t(c) * width;
+    if (off < b_.fatbytes) {
+      uint64_t base = off / kChunk * kChunk;
+      const std::vector<uint8_t>& chunk = fatchunk(off / kChunk);
+      const uint8_t* p = chunk.data();
+      const uint64_t lim = base + chunk.size();
+      if (b_.fatbits == 12) {
+        for (; c < end && uint64_t(c) + c / 2 + 2 <= lim; ++c) {
+          uint64_t o = uint64_t(c) + c / 2 - base;
+          uint32_t v = p[o] | uint32_t(p[o + 1]) << 8;
+          free += (c & 1 ? v >> 4 : v & 0xFFF) == 0;
+        }
+      } else if (b_.fatbits == 16) {
+        for (; c < end && uint64_t(c) * 2 + 2 <= lim; ++c)
+          free += get16(p + (uint64_t(c) * 2 - base)) == 0;
+      } else {
+        for (; c < end && uint64_t(c) * 4 + 4 <= lim; ++c)
+          free += (get32(p + (uint64_t(c) * 4 - base)) & 0x0FFFFFFF) == 0;
+      }
+      if (c >= end) break;
+    }
     auto v = fatentry(c);
     if (!v) break;  // an unreadable FAT counts as used
     if (*v == 0) ++free;
+    ++c;
   }
+  return free;
+}
+
+DiskFree Volume::diskfree() {
+  uint64_t free = freeclusters();
   // Function 36h has 16 bits for each count: large volumes report bigger clusters.
   uint64_t spc = b_.sectorspercluster, total = b_.clusters;
   while (total > 0xFFFF && spc < 0x8000) {
@@ -399,6 +435,24 @@ std::vector<std::pair<uint64_t, uint8_t>> Volume::rootslots() {
   return slots;
 }
 
+namespace {
+
+// The field naming FAT32's backup boot sector may point anywhere (the FSInfo
+// sector, say): the label's copy goes there only when a copy of the boot
+// sector stands there, the same as the primary but for the label itself.
+constexpr size_t kBootLabel32 = 71;  // the label field's offset in a FAT32 boot sector
+
+bool backupbootstands(Source& src, const Bpb& b) {
+  size_t n = b.bytespersector;
+  uint64_t at = b.backuplabel - kBootLabel32;
+  std::vector<uint8_t> primary(n), backup(n);
+  if (src.readat(primary.data(), n, 0) != n || src.readat(backup.data(), n, at) != n) return false;
+  for (auto* s : {&primary, &backup}) std::fill_n(s->begin() + kBootLabel32, 11, 0);
+  return primary == backup;
+}
+
+}  // namespace
+
 Status Volume::writelabel(const std::optional<std::string>& old11, const std::string& new11,
                           const DateTime& when) {
   dirs_.clear();
@@ -431,8 +485,9 @@ Status Volume::writelabel(const std::optional<std::string>& old11, const std::st
     if (slots[i].second == 0x00 && i + 1 < slots.size() && slots[i + 1].second != 0x00)
       writes.push_back({slots[i + 1].first, std::vector<uint8_t>(1, 0)});
   }
-  for (uint64_t off : {uint64_t(b_.labeloffset), b_.backuplabel})
-    if (off) writes.push_back({off, std::vector<uint8_t>(name, name + 11)});
+  if (b_.labeloffset) writes.push_back({b_.labeloffset, std::vector<uint8_t>(name, name + 11)});
+  if (b_.backuplabel && backupbootstands(*src_, b_))
+    writes.push_back({b_.backuplabel, std::vector<uint8_t>(name, name + 11)});
   if (Status s = src_->beginwrite(); !s.ok) return s;
   for (auto& [off, bytes] : writes)
     if (!src_->writeat(bytes.data(), bytes.size(), off))

@@ -109,6 +109,10 @@ class Volume : public std::enable_shared_from_this<Volume> {
   // One FAT entry; none when the FAT bytes are not readable.
   std::optional<uint32_t> fatentry(uint32_t c);
   std::optional<uint8_t> fatbyte(uint64_t off);
+  // The piece ci of the FAT, read on first use (shorter when the image is cut short).
+  const std::vector<uint8_t>& fatchunk(uint64_t ci);
+  // The free entries of the FAT, counting up to the first that cannot be read.
+  uint64_t freeclusters();
   // A directory's entries; cluster 0 is the FAT12/16 root. path names it in warnings.
   const std::vector<Entry>& readdir(uint32_t cluster, const std::string& path);
   std::vector<Entry> parsedir(const std::vector<uint8_t>& bytes, uint64_t base, bool& end);

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "platform/disk.h"
+#include "platform/fat.h"
+#include "platform/memsource.h"
 #include "platform/testdisk.h"
 
 namespace platform {
@@ -286,6 +288,54 @@ TEST(FatMtools, FreeSpaceOfLargeFat16) {
     for (size_t i = mdir.rfind('\n', mdir.find(" bytes free")) + 1; mdir[i] != 'b'; ++i)
       if (mdir[i] >= '0' && mdir[i] <= '9') number += mdir[i];
     EXPECT_EQ(std::stoull(number), uint64_t(f.freeclusters) * f.sectorspercluster * 512);
+  }
+}
+
+// An image cut short inside a FAT of several pieces: the free clusters are
+// those of the entries that can be read whole, up to the first that cannot.
+TEST(FatMtools, FreeSpaceOfAFatCutShort) {
+  static const struct {
+    const char* make;
+    uint32_t cut;  // FAT bytes left
+  } cases[] = {
+      {"mkfs.fat -F 16 -s 1 -C d.img 30000", 1000},
+      {"mkfs.fat -F 16 -s 1 -C d.img 30000", 65536},   // at the end of the first piece
+      {"mkfs.fat -F 16 -s 1 -C d.img 30000", 100001},  // inside an entry of the second
+      {"mkfs.fat -F 32 -s 1 -C d.img 40000", 65539},
+      {"mkfs.fat -F 32 -s 1 -C d.img 40000", 200000},
+      {"mformat -C -f 1440 -i d.img ::", 1001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.make) + " cut at " + std::to_string(c.cut));
+    TempDir t;
+    ASSERT_TRUE(t.sh(c.make));
+    // Files spread over the disk, so that the free clusters are not one run.
+    ASSERT_TRUE(
+        t.sh("head -c 70000 /dev/zero > f && for i in 1 2 3 4 5 6; do mcopy -i d.img f "
+             "::/F$i.BIN || exit 1; done && mdel -i d.img ::/F2.BIN ::/F5.BIN"));
+    std::string whole = testing::readall(t / "d.img");
+    Status st;
+    auto full = Volume::mount(memsource(whole), st, nullptr);
+    ASSERT_TRUE(full);
+    const Bpb b = full->bpb();
+    ASSERT_LT(c.cut, b.fatbytes);
+    auto v = Volume::mount(memsource(whole.substr(0, b.fatstart + c.cut)), st, nullptr);
+    ASSERT_TRUE(v);
+    const uint8_t* fat = reinterpret_cast<const uint8_t*>(whole.data()) + b.fatstart;
+    uint64_t free = 0, total = b.clusters, spc = b.sectorspercluster;
+    for (uint32_t k = 2; k < b.clusters + 2; ++k) {
+      uint64_t off = b.fatbits == 12 ? k + k / 2 : uint64_t(k) * (b.fatbits / 8);
+      if (off + (b.fatbits == 32 ? 4 : 2) > c.cut) break;
+      uint32_t e = b.fatbits == 12   ? (get16(fat + off) >> (k & 1 ? 4 : 0)) & 0xFFF
+                   : b.fatbits == 16 ? get16(fat + off)
+                                     : get32(fat + off) & 0x0FFFFFFF;
+      free += e == 0;
+    }
+    for (; total > 0xFFFF; total /= 2, spc *= 2) free /= 2;
+    DiskFree d = v->diskfree();
+    EXPECT_EQ(d.freeclusters, free);
+    EXPECT_EQ(d.sectorspercluster, spc);
+    EXPECT_EQ(full->diskfree().totalclusters, d.totalclusters);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <list>
 #include <set>
 
 #include "platform/cp437.h"
@@ -42,44 +43,49 @@ bool within(const std::string& path, const std::string& dir) {
          (dir == "/" || path[dir.size()] == '/');
 }
 
-std::string realof(const std::string& path) {
-  char* r = ::realpath(path.c_str(), nullptr);
-  if (!r) return {};
-  std::string s = r;
-  std::free(r);
-  return s;
-}
-
 // The entries a DOS program would see. With realroot (a drive's folder, links
 // resolved), a link is taken only when it leads inside that folder and not to
-// the directory holding it or one above: the drive holds nothing else.
-HostList hostlist(const std::string& dir, bool root, const std::string* realroot = nullptr) {
+// the directory holding it or one above: the drive holds nothing else. Without
+// full, only the links are looked at: what the others are comes from the
+// listing itself, and their sizes and dates are left out. self, when given,
+// gets the directory's own status (an st_mode of 0 when it does not exist).
+HostList hostlist(const std::string& dir, bool root, const std::string* realroot = nullptr,
+                  bool full = true, struct stat* self = nullptr) {
   HostList out;
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
     out.error = errno;
+    if (self && ::stat(dir.c_str(), self) != 0) self->st_mode = 0;
     return out;
   }
-  std::string realdir = realroot ? realof(dir) : "";
+  const int fd = ::dirfd(d);
+  if (self && ::fstat(fd, self) != 0) self->st_mode = 0;
+  std::string realdir;  // looked up for the first link only
   while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == ".." || (root && n == kLabelFile)) continue;
+    const char* n = e->d_name;
+    if (!std::strcmp(n, ".") || !std::strcmp(n, "..") || (root && !std::strcmp(n, kLabelFile)))
+      continue;
     HostEntry h;
     h.host = n;
-    std::string path = dir + "/" + n;
-    if (::lstat(path.c_str(), &h.st) != 0) continue;
-    bool link = S_ISLNK(h.st.st_mode);
-    if (link && ::stat(path.c_str(), &h.st) != 0) continue;          // leads nowhere
+    bool link = e->d_type == DT_LNK;
+    if (e->d_type == DT_UNKNOWN || (full && !link)) {
+      if (::fstatat(fd, n, &h.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      link = S_ISLNK(h.st.st_mode);
+    } else if (!link) {
+      h.st.st_mode = e->d_type == DT_DIR ? S_IFDIR : e->d_type == DT_REG ? S_IFREG : 0;
+    }
+    if (link && ::fstatat(fd, n, &h.st, 0) != 0) continue;           // leads nowhere
     if (!S_ISREG(h.st.st_mode) && !S_ISDIR(h.st.st_mode)) continue;  // no fifos or devices
     if (link && realroot) {
-      std::string target = realof(path);
+      std::string target = realof(dir + "/" + n);
       if (target.empty()) continue;
       if (target != *realroot && !within(target, *realroot)) {
-        out.leftout.push_back(n + " leads outside the drive's folder");
+        out.leftout.push_back(h.host + " leads outside the drive's folder");
         continue;
       }
+      if (realdir.empty()) realdir = realof(dir);
       if (S_ISDIR(h.st.st_mode) && (target == realdir || within(realdir, target))) {
-        out.leftout.push_back(n + " leads back to a directory above it");
+        out.leftout.push_back(h.host + " leads back to a directory above it");
         continue;
       }
     }
@@ -96,20 +102,28 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
   return out;
 }
 
+// A name whatever its case, as the code page 437 text it stands for; a
+// character that page lacks matches nothing typed.
+std::string folded(std::string_view name, bool utf8) {
+  std::string f = utf8 ? utf8tocp437(name, '\0') : std::string(name);
+  for (char& c : f) c = char(cp437upper(static_cast<unsigned char>(c)));
+  return f;
+}
+
+// The entry a DOS name (code page 437, as typed or as a short name) stands for.
 const HostEntry* find(const std::vector<HostEntry>& list, std::string_view component) {
+  std::string want = hostname(component);
   for (const HostEntry& h : list)
-    if (h.host == component) return &h;
-  auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) ==
-                    std::tolower(static_cast<unsigned char>(y));
-           });
-  };
+    if (h.host == want) return &h;
+  bool utf8 = utf8host();
+  std::string key = folded(component, false);
   for (const HostEntry& h : list)
-    if (same(h.host, component)) return &h;
-  if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end())
+    if (folded(h.host, utf8) == key) return &h;
+  if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end()) {
+    for (char& c : *n) c = char(cp437upper(static_cast<unsigned char>(c)));
     for (const HostEntry& h : list)
       if (h.name == *n) return &h;
+  }
   return nullptr;
 }
 
@@ -142,6 +156,7 @@ class HostDirDisk : public Disk {
     if (!S_ISDIR(st.st_mode)) return Status::fail("is no longer a directory");
     if (::access(root_.c_str(), R_OK | X_OK) != 0) return Status::fail("cannot be read");
     realroot_ = realof(root_);
+    listed_.clear();
     return {};
   }
 
@@ -165,13 +180,12 @@ class HostDirDisk : public Disk {
   std::optional<std::vector<Entry>> list(const std::vector<std::string>& dirs) override {
     std::vector<std::string> path;
     if (!resolve(dirs, path)) return std::nullopt;
-    std::string dir = join(path);
     std::vector<Entry> out;
     std::vector<struct stat> up;
     for (size_t i = 0; i <= path.size(); ++i) {
-      struct stat st;
-      if (::stat(join(path, i).c_str(), &st) != 0) return std::nullopt;
-      up.push_back(st);
+      const Listing& l = listing({path.begin(), path.begin() + i}, i == path.size());
+      if (l.self.st_mode == 0) return std::nullopt;
+      up.push_back(l.self);
     }
     if (path.empty()) {
       if (auto l = label()) out.push_back(*l);
@@ -180,7 +194,7 @@ class HostDirDisk : public Disk {
       out.push_back(entryfor(dots("."), up.back(), ""));
       out.push_back(entryfor(dots(".."), up.back(), ""));
     }
-    HostList here = hostlist(dir, path.empty(), &realroot_);
+    const HostList& here = listing(path, true).list;
     auto where = [&] { return dospath(path); };
     if (here.error)
       say((path.empty() ? "\\" : where()) + " cannot be read (" + std::strerror(here.error) +
@@ -239,6 +253,7 @@ class HostDirDisk : public Disk {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     text = cp437toutf8(text);
     std::string target = root_ + "/" + kLabelFile, temp = target + ".new";
+    if (readonly(target)) return Status::fail("is read-only");
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return Status::fail("is read-only");
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
@@ -262,8 +277,7 @@ class HostDirDisk : public Disk {
                                  const std::string& name) override {
     std::vector<std::string> path;
     if (!resolve(dirs, path)) return nullptr;
-    HostList list = hostlist(join(path), path.empty(), &realroot_);
-    const HostEntry* h = find(list.entries, name);
+    const HostEntry* h = find(listing(path, false).list.entries, name);
     if (!h) return nullptr;
     return openhostfile(join(path) + "/" + h->host);
   }
@@ -279,23 +293,44 @@ class HostDirDisk : public Disk {
         if (!path.empty()) path.pop_back();
         continue;
       }
-      std::string here = join(path);
-      HostList list = hostlist(here, path.empty(), &realroot_);
-      const HostEntry* h = find(list.entries, d);
+      const HostEntry* h = find(listing(path, false).list.entries, d);
       if (!h || !S_ISDIR(h->st.st_mode)) return false;
       path.push_back(h->host);
     }
     return true;
   }
   // The DOS path of a directory, from the short names of its host names.
-  std::string dospath(const std::vector<std::string>& path) const {
-    std::string s, here = root_;
-    for (const std::string& p : path) {
-      for (const HostEntry& h : hostlist(here, here == root_, &realroot_).entries)
-        if (h.host == p) s.append(1, '\\').append(dotname(h.name));
-      here += "/" + p;
-    }
+  std::string dospath(const std::vector<std::string>& path) {
+    std::string s;
+    for (size_t i = 0; i < path.size(); ++i)
+      for (const HostEntry& h : listing({path.begin(), path.begin() + i}, false).list.entries)
+        if (h.host == path[i]) s.append(1, '\\').append(dotname(h.name));
     return s;
+  }
+
+  // A folder as listed once for the walk that is going on (until the disk is
+  // made ready again, after the next key): the walk lists each folder for its
+  // files, again for its subdirectories, and every folder above it to find it.
+  struct Listing {
+    std::vector<std::string> path;  // host names from the root
+    bool full = false;              // sizes and dates taken in
+    struct stat self {};            // the folder itself; st_mode 0: it does not exist
+    HostList list;
+  };
+  const Listing& listing(const std::vector<std::string>& path, bool full) {
+    for (Listing& l : listed_)
+      if (l.path == path && (l.full || !full)) return l;
+    // Only the folders above this one are kept: a walk goes depth first.
+    std::erase_if(listed_, [&](const Listing& l) {
+      return l.path.size() >= path.size() ||
+             !std::equal(l.path.begin(), l.path.end(), path.begin());
+    });
+    Listing l;
+    l.path = path;
+    l.full = full;
+    l.list = hostlist(join(path), path.empty(), &realroot_, full, &l.self);
+    listed_.push_back(std::move(l));
+    return listed_.back();
   }
   std::string join(const std::vector<std::string>& path, size_t n = std::string::npos) const {
     std::string s = root_;
@@ -310,9 +345,14 @@ class HostDirDisk : public Disk {
   std::string root_;
   std::string realroot_;          // root_ with its links resolved
   std::set<std::string> warned_;  // what this read of the disk has told already
+  std::list<Listing> listed_;     // the folders the walk is in, the root first
 };
 
 }  // namespace
+
+std::string hostname(std::string_view dosname) {
+  return utf8host() ? cp437toutf8(dosname) : std::string(dosname);
+}
 
 std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
                                      bool root) {

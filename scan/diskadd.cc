@@ -104,6 +104,7 @@ void diskadd(platform::Dos& dos) {
     con.print("Reached limit of %d disks\n", cfg.maxdisks);
     return;
   }
+  catalogue::VolumeNames names;  // a lookup per disk, not a walk over all disks
   for (;;) {
     con.print("\nHit SPACE bar to read next disk, any other key if done: ");
     if (con.readnoecho() != ' ') return;
@@ -123,7 +124,7 @@ void diskadd(platform::Dos& dos) {
     }
     con.print("Volume name: %s\n", platform::shown(name->str()).c_str());
 
-    int old = catalogue::findvolume(name->str());
+    int old = names.find(name->str());
     if (old >= 0) {
       con.print("This volume is already in the database, replace it (Y/N)? ");
       if (!console::yesno(con, 1)) return;
@@ -165,6 +166,7 @@ void diskadd(platform::Dos& dos) {
       std::string oldname = cat.volumes[old]->name.str();
       if (!catalogue::diskdel(con, oldname, "replaced"))
         con.print("\n\n%cInternal error, unable to remove old disk from database\n\n", kBel);
+      names.rebuild();
     }
     cat.unsaved = 1;
     if (typed) con.print("Name used but not written to disk\n");

@@ -2,6 +2,7 @@
 
 #include "catalogue/dbfile.h"
 #include "catalogue/diskdel.h"
+#include "comments/addcom.h"
 #include "comments/categories.h"
 #include "config/config.h"
 #include "scan/diskadd.h"
@@ -26,7 +27,7 @@ void flipexpert(Dos&) {
 constexpr Option kOptions[] = {
     {'A', Guard::kNone, scan::diskadd},
     {'B', Guard::kFiles, notyet},
-    {'C', Guard::kFiles, notyet},
+    {'C', Guard::kFiles, [](Dos& dos) { comments::addcom(dos); }},
     {'D', Guard::kNone, [](Dos& dos) { statistics(dos.con); }},
     {'E', Guard::kNone, [](Dos& dos) { comments::categories(dos.con, 1); }},
     {'F', Guard::kFiles, notyet},

@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+"""The A option over a folder drive beside find: dornavik, fed keys from a pipe,
+reads one folder tree as a disk and quits; the yardstick is
+find DIR -printf '%s %T@ %p\\n' over the same tree (every name, size and date).
+Whole processes, alternating rounds, medians.
+
+Usage: folder_bench.py DORNAVIK [files ...] [--rounds N]
+  files: one or more tree sizes (default 15150, about ten files to a folder).
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, HERE)
+from harness import configbytes  # noqa: E402
+import fixtures  # noqa: E402
+
+
+def timed(args, **kw):
+    start = time.perf_counter()
+    p = subprocess.run(args, capture_output=True, **kw)
+    return time.perf_counter() - start, p.stdout
+
+
+def bench(dornavik, nfiles, rounds, work):
+    run = os.path.join(work, "n%d" % nfiles)
+    os.makedirs(run)
+    top = fixtures.tree(run, 1, nfiles)[0]
+    folders = sum(1 for _ in os.walk(top))
+    with open(os.path.join(run, "BENCH.CNF"), "wb") as f:
+        f.write(configbytes(maxfiles=16379, maxdisks=100, maxsubdirs=16379))
+    env = dict(fixtures.ENV, TAVOCNF="BENCH.CNF", TAVO_A=top, TAVOCORE="3000000")
+    ours, base = [], []
+    for r in range(rounds + 1):
+        t, out = timed([dornavik], input=b"A xDQY", cwd=run, env=env)
+        if b"Volume name: " not in out:
+            sys.exit("dornavik did not read the tree:\n%s" % out[-1500:])
+        f, _ = timed(["find", top, "-printf", "%s %T@ %p\\n"])
+        if r:
+            ours.append(t)
+            base.append(f)
+    a, b = statistics.median(ours), statistics.median(base)
+    print("%6d files in %5d folders  A %7.3f s   find -printf %7.3f s   ratio %5.2f" %
+          (nfiles, folders, a, b, a / b))
+    shutil.rmtree(run)
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    rounds = 11
+    if "--rounds" in sys.argv:
+        rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
+        args.remove(str(rounds))
+    if not args:
+        print(__doc__)
+        return 2
+    dornavik = os.path.abspath(args[0])
+    sizes = [int(a) for a in args[1:]] or [15150]
+    work = tempfile.mkdtemp(prefix="dornavik-folders-")
+    try:
+        print("(medians of %d rounds, whole processes, keys from a pipe)" % rounds)
+        for n in sizes:
+            bench(dornavik, n, rounds, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
