@@ -5,6 +5,7 @@
 #include "catalogue/dbfile.h"
 #include "catalogue/dbstream.h"
 #include "catalogue/diskdel.h"
+#include "comments/viewer.h"
 #include "merge/merge.h"
 #include "platform/testdisk.h"
 #include "reports/select.h"
@@ -83,6 +84,27 @@ TEST_F(Everywhere, SelectedByTheirOwnNameAndTheirArchivesFolder) {
   sel.subdir = platform::CoreText::make("Root");
   for (uint16_t i = 0; i < cat.nfiles; i++) EXPECT_EQ(reports::selfile(i), 1) << i;
   sel = reports::SelectionSpec{};
+}
+
+TEST_F(Everywhere, TheViewerRefusesThemWithoutOpeningAnything) {
+  add({disk("ONE", {memfile("T.LZH", lzh), memfile("T.ZIP", zip)})});
+  int viewed = 0;
+  for (uint16_t i = 0; i < cat.nfiles; i++) {
+    if (!cat.files[i]->member()) continue;
+    viewed++;
+    std::string opened;
+    drives.fail = [&opened](const std::string& op, const std::string& what) {
+      if (op == "open") opened = what;
+      return false;
+    };
+    con.type("x");
+    comments::viewfile(dos, i);
+    EXPECT_NE(con.take().find("Sorry, viewing member of .ARC file not implemented."),
+              std::string::npos)
+        << i;
+    EXPECT_EQ(opened, "") << i;
+  }
+  EXPECT_EQ(viewed, 3);  // one in the LZH, two in the ZIP
 }
 
 TEST_F(Everywhere, CommentsStayWithAMemberAcrossAReading) {
