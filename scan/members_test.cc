@@ -167,6 +167,7 @@ std::vector<Seen> lsarlist(const std::string& text) {
     if (out.empty()) continue;
     if (auto v = field("  Size:")) out.back().size = uint32_t(std::stoul(*v));
     if (auto v = field("  Last modified:")) out.back().when = evensecond(v->substr(0, 19));
+    if (auto v = field("  Compression type:"); v && *v == "-lhd-") out.back().path += "/";
   }
   return out;
 }
@@ -242,6 +243,8 @@ TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
        "T.LZH", "lsar -L T.LZH", lsarlist},
       {"lzh level 2 -lh0-", "lha a2z ../T.LZH README.TXT docs/readme.txt 'A long name.txt'",
        "T.LZH", "lsar -L T.LZH", lsarlist},
+      {"lzh with a folder entry", "lha a2 ../T.LZH docs README.TXT", "T.LZH", "lsar -L T.LZH",
+       lsarlist},
       {"lha level 2 compressed", "lha a2 ../T.LHA README.TXT docs/readme.txt tool.exe", "T.LHA",
        "lsar -L T.LHA", lsarlist},
   };
@@ -257,7 +260,7 @@ TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
       s.path = known->second;
       want.push_back(s);
     }
-    ASSERT_GE(want.size(), 3u) << c.what;
+    ASSERT_GE(want.size(), 2u) << c.what;
     start(100, 10, 10);
     walk(c.file, readall(dir / c.file));
     EXPECT_EQ(members(), want) << c.what;
@@ -509,6 +512,14 @@ TEST_F(Members, LimitsAndMemoryStopTheFolder) {
   EXPECT_TRUE(cat.files[cat.nfiles - 1]->member());  // NEXT.TXT is not read
   EXPECT_EQ(
       con.out.find(std::string(BEL) + "Almost out of memory, directory partially processed\n"), 0u);
+}
+
+TEST_F(Members, AnArchiveThatCannotBeOpenedEndsOnlyItself) {
+  insert({disk("W", {memfile("T.ZIP", zipbytes({{"A.TXT", ""}})), memfile("NEXT.TXT", "")})});
+  drives.fail = [](const std::string& op, const std::string&) { return op == "open"; };
+  tavofl(dos, "A:\\");
+  EXPECT_EQ(filenames(), (V{"T.ZIP", "NEXT.TXT"}));
+  EXPECT_EQ(con.take(), "Unable to open A:\\T.ZIP\nNo subdirectories in A:\\*.*\n");
 }
 
 TEST_F(Members, PakIsReadAsArc) {
