@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <map>
+#include <string>
 
 #include "platform/dostime.h"
 
@@ -15,44 +16,61 @@ namespace scan {
 
 namespace {
 
-// Small reads, a sector each: between headers libarchive seeks, so a bigger
-// block is mostly member data read for nothing.
+// Reads of a sector each, kept: libarchive reads the end of a ZIP once to find
+// its central directory and again to parse it, and seeks back and forth
+// between headers, so each sector is read from the disk only once.
 constexpr size_t kBlock = 512;
+// At most this many sectors are kept (64 KB): past them, reads go to the disk.
+constexpr size_t kKept = 128;
 
 constexpr char kEncrypted[] = "Names are encrypted in %s\n";
 
 struct Source {
   platform::InStream& in;
-  uint64_t pos = 0;
-  std::vector<char> buf = std::vector<char>(kBlock);
+  uint64_t size = in.size();
+  uint64_t pos = 0;    // where libarchive is
+  uint64_t inpos = 0;  // where in is
+  std::map<uint64_t, std::string> kept = {};
+  std::string spare = {};  // a sector read once kept is full
 };
 
 la_ssize_t readcb(archive*, void* data, const void** out) {
   auto& s = *static_cast<Source*>(data);
-  // Reads end on block boundaries, so each one costs a single sector of a disk.
-  size_t n = s.in.read(s.buf.data(), s.buf.size() - s.pos % s.buf.size());
-  s.pos += n;
-  *out = s.buf.data();
-  return la_ssize_t(n);
+  uint64_t block = s.pos / kBlock, at = block * kBlock;
+  auto it = s.kept.find(block);
+  const std::string* bytes = it == s.kept.end() ? nullptr : &it->second;
+  if (!bytes) {
+    std::string b(kBlock, '\0');
+    if (s.inpos != at && !s.in.seek(at)) return -1;
+    b.resize(s.in.read(b.data(), kBlock));
+    s.inpos = at + b.size();
+    if (s.kept.size() < kKept) {
+      bytes = &s.kept.emplace(block, std::move(b)).first->second;
+    } else {
+      s.spare = std::move(b);
+      bytes = &s.spare;
+    }
+  }
+  size_t off = size_t(s.pos - at);
+  if (off >= bytes->size()) return 0;
+  *out = bytes->data() + off;
+  s.pos += bytes->size() - off;
+  return la_ssize_t(bytes->size() - off);
 }
 
 la_int64_t skipcb(archive*, void* data, la_int64_t request) {
   auto& s = *static_cast<Source*>(data);
-  uint64_t size = s.in.size();
-  uint64_t left = size > s.pos ? size - s.pos : 0;
+  uint64_t left = s.size > s.pos ? s.size - s.pos : 0;
   uint64_t n = std::min<uint64_t>(uint64_t(std::max<la_int64_t>(request, 0)), left);
-  if (!s.in.seek(s.pos + n)) return 0;
   s.pos += n;
   return la_int64_t(n);
 }
 
 la_int64_t seekcb(archive*, void* data, la_int64_t offset, int whence) {
   auto& s = *static_cast<Source*>(data);
-  int64_t base = whence == SEEK_SET   ? 0
-                 : whence == SEEK_CUR ? int64_t(s.pos)
-                                      : int64_t(s.in.size());
+  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(s.pos) : int64_t(s.size);
   int64_t to = base + offset;
-  if (to < 0 || uint64_t(to) > s.in.size() || !s.in.seek(uint64_t(to))) return ARCHIVE_FATAL;
+  if (to < 0 || uint64_t(to) > s.size) return ARCHIVE_FATAL;
   s.pos = uint64_t(to);
   return to;
 }
