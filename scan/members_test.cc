@@ -8,8 +8,10 @@
 #include "platform/coding.h"
 #include "platform/testdisk.h"
 #include "scan/append.h"
+#include "scan/arjadd.h"
 #include "scan/filedirx.h"
 #include "scan/testing.h"
+#include "scan/zipadd.h"
 
 namespace scan {
 namespace {
@@ -512,6 +514,55 @@ TEST_F(Members, LimitsAndMemoryStopTheFolder) {
   EXPECT_TRUE(cat.files[cat.nfiles - 1]->member());  // NEXT.TXT is not read
   EXPECT_EQ(
       con.out.find(std::string(BEL) + "Almost out of memory, directory partially processed\n"), 0u);
+}
+
+// Counts what a reader takes from the file.
+class Counted : public platform::InStream {
+ public:
+  explicit Counted(std::string bytes) : in_(platform::readstring(std::move(bytes))) {}
+  int getc() override {
+    int c = in_->getc();
+    read_ += c >= 0;
+    return c;
+  }
+  size_t read(void* buf, size_t n) override {
+    size_t k = in_->read(buf, n);
+    read_ += k;
+    return k;
+  }
+  bool skip(uint32_t n) override { return in_->skip(n); }
+  bool seek(uint64_t pos) override { return in_->seek(pos); }
+  uint64_t size() override { return in_->size(); }
+  uint64_t taken() const { return read_; }
+
+ private:
+  std::unique_ptr<platform::InStream> in_;
+  uint64_t read_ = 0;
+};
+
+TEST_F(Members, OnlyHeadersAreRead) {
+  TempDir dir;
+  // Three members of 200 KB that no method can pack.
+  ASSERT_TRUE(
+      dir.sh("mkdir s && cd s && for f in A B C; do head -c 200000 /dev/urandom > $f.BIN; "
+             "done && zip -q -0 ../T.ZIP *.BIN && lha a2z ../T.LZH *.BIN && "
+             "arj a -m0 ../T.ARJ '*.BIN'"));
+  static const struct {
+    const char* file;
+    MemberList (*reader)(platform::InStream&, size_t);
+    uint64_t most;  // libarchive looks for a ZIP's central directory in its last 16 KB
+  } cases[] = {{"T.ZIP", zipmembers, 16384 + 3 * 512 + 512},
+               {"T.LZH", lzhmembers, 3 * 512 + 512},
+               {"T.ARJ", arjmembers, 3 * 512 + 512}};
+  for (const auto& c : cases) {
+    std::string bytes = readall(dir / c.file);
+    ASSERT_GT(bytes.size(), 600000u) << c.file;
+    Counted in(bytes);
+    MemberList list = c.reader(in, 100);
+    EXPECT_EQ(list.members.size(), 3u) << c.file;
+    EXPECT_EQ(list.problem, "") << c.file;
+    EXPECT_LE(in.taken(), c.most) << c.file;
+  }
 }
 
 TEST_F(Members, AnArchiveThatCannotBeOpenedEndsOnlyItself) {
