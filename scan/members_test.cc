@@ -540,6 +540,34 @@ class Counted : public platform::InStream {
   uint64_t read_ = 0;
 };
 
+uint32_t crc32(std::string_view s) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return ~c;
+}
+
+// An ARJ made on DOS (host OS 0) holds a packed DOS date and time, not a Unix time.
+TEST_F(Members, ArjFromDosKeepsItsPackedStamp) {
+  TempDir dir;
+  ASSERT_TRUE(dir.sh("echo hi > ONE.TXT && arj a T.ARJ ONE.TXT"));
+  std::string arj = readall(dir / "T.ARJ");
+  size_t local = arj.find("\x60\xEA", 4);  // the first header after the main one
+  ASSERT_NE(local, std::string::npos);
+  size_t size = uint8_t(arj[local + 2]) | uint8_t(arj[local + 3]) << 8;
+  std::string basic = arj.substr(local + 4, size);
+  basic[3] = 0;                                             // MS-DOS
+  basic.replace(8, 4, std::string("\x3A\x6E\x65\x1C", 4));  // 13:49:52, 5 March 1994
+  uint32_t crc = crc32(basic);
+  std::string c4{char(crc), char(crc >> 8), char(crc >> 16), char(crc >> 24)};
+  arj.replace(local + 4, size + 4, basic + c4);
+  walk("T.ARJ", arj);
+  ASSERT_EQ(members(), (std::vector<Seen>{{"ONE.TXT", 3, "1994-03-05 13:49:52"}}));
+  EXPECT_EQ(con.take(), "");
+}
+
 TEST_F(Members, OnlyHeadersAreRead) {
   TempDir dir;
   // Three members of 200 KB that no method can pack.
