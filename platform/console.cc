@@ -62,6 +62,11 @@ uint64_t keysread() {
 
 Key Console::bioskey() {
   Key k;
+  if (ahead_) {
+    k = *ahead_;
+    ahead_.reset();
+    return k;
+  }
   while (!nextkey(k)) {
     if (onendofinput) onendofinput();
     std::fputs("dornavik: no more keyboard input\n", stderr);
@@ -89,6 +94,18 @@ uint8_t Console::dosread(bool echo) {
     if (ch == 0) pendingscan_ = keyscan(k);
     if (echo && ch != 0) put(std::string_view(reinterpret_cast<const char*>(&ch), 1));
     return ch;
+  }
+}
+
+void Console::checkbreak() {
+  if (!ahead_) {
+    Key k;
+    if (pollkey(k)) ahead_ = k;
+  }
+  if (ahead_ && keychar(*ahead_) == 0x03) {
+    ahead_.reset();
+    breakflag = 1;
+    put("^C\n");
   }
 }
 

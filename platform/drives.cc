@@ -64,7 +64,7 @@ std::string extension(const std::string& path) {
 bool imageextension(const std::string& ext) {
   std::string e;
   for (char c : ext) e += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (const char* known : {"img", "ima", "vfd", "dsk", "flp", "imd", "td0", "cqm"})
+  for (const char* known : {"img", "ima", "vfd", "dsk", "flp", "imd", "td0", "cqm", "cfi"})
     if (e == known) return true;
   return false;
 }
@@ -209,7 +209,7 @@ class HostDrives : public Drives {
     std::unique_ptr<Disk> disk;      // the medium of the current disk, once looked at
     bool checked = false;            // disk was found ready after key keysat was read
     uint64_t keysat = 0;
-    std::set<std::string> hinted;    // folders already looked at for disk images
+    std::set<std::string> hinted;  // folders already looked at for disk images
   };
 
   // A folder that holds nothing but disk images was most likely meant as a
