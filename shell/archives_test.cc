@@ -2,13 +2,18 @@
 // part that reads members takes them as they come from the disk.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "catalogue/dbfile.h"
 #include "catalogue/dbstream.h"
 #include "catalogue/diskdel.h"
 #include "comments/viewer.h"
+#include "config/config.h"
 #include "merge/merge.h"
 #include "platform/testdisk.h"
+#include "reports/dirlist.h"
 #include "reports/select.h"
+#include "reports/sort.h"
 #include "scan/diskadd.h"
 #include "scan/testing.h"
 
@@ -105,6 +110,45 @@ TEST_F(Everywhere, TheViewerRefusesThemWithoutOpeningAnything) {
     EXPECT_EQ(opened, "") << i;
   }
   EXPECT_EQ(viewed, 3);  // one in the LZH, two in the ZIP
+}
+
+TEST_F(Everywhere, SortedAfterTheirArchiveAndListedWithIt) {
+  add({disk("ONE", {memfile("Z.TXT", ""), memdir("UTIL", {memfile("T.ZIP", zip)}),
+                    memfile("A.ARJ", arj)})});
+  auto& s = reports::sortspec;
+  s = reports::SortSpec{};
+  s.count = 3;
+  s.keys[0] = 9, s.keys[1] = 10, s.keys[2] = 1;
+  s.dirs[0] = s.dirs[1] = s.dirs[2] = 1;
+  reports::sortfiles(con);
+  V order;
+  for (uint16_t i = 0; i < cat.nfiles; i++) {
+    const catalogue::FileRecord& f = *cat.files[cat.order[i]];
+    order.push_back(std::string(f.member() ? "  " : "") + f.name + "." + f.ext);
+  }
+  EXPECT_EQ(order,
+            (V{"A.ARJ", "  COMMAND.COM", "T.ZIP", "  COMMAND.COM", "  README.TXT", "Z.TXT"}));
+  s = reports::SortSpec{};
+
+  // F on the screen, every column: each member with its folder and its archive.
+  auto& c = config::cfg;
+  auto kept = std::make_tuple(c.prsize, c.prdate, c.prtime, c.prvolume, c.prsubdir, c.prarcname);
+  c.prsize = c.prdate = c.prtime = c.prvolume = c.prsubdir = c.prarcname = 1;
+  con.take();
+  con.type("0\nx");
+  reports::dirlist(dos, 0);
+  std::string out = con.take();
+  EXPECT_NE(out.find("README   TXT"), std::string::npos) << out;
+  EXPECT_NE(out.find("\\UTIL[T.ZIP]\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" Root[A.ARJ]\n"), std::string::npos) << out;
+
+  // The backup report: members with no copy on another disk are listed.
+  con.type("one\ns0\nx");
+  reports::dirlist(dos, 2);
+  out = con.take();
+  EXPECT_NE(out.find("README   TXT"), std::string::npos) << out;
+  reports::sortspec = reports::SortSpec{};
+  std::tie(c.prsize, c.prdate, c.prtime, c.prvolume, c.prsubdir, c.prarcname) = kept;
 }
 
 TEST_F(Everywhere, CommentsStayWithAMemberAcrossAReading) {
