@@ -47,6 +47,12 @@ class FatFile : public InStream {
     pos_ += n;
     return true;
   }
+  bool seek(uint64_t pos) override {
+    if (pos > size_) return false;
+    pos_ = pos;
+    return true;
+  }
+  uint64_t size() override { return size_; }
 
  private:
   // Loads the sector that holds pos_.
