@@ -61,6 +61,11 @@ class Disk {
   std::function<void(const std::string&)> warn;
 };
 
+/// What a FAT directory allows of a label write, given the label there now: a
+/// rename needs the label it names (matched as DOS matched names, with E5h as
+/// stored), a new label needs none. ok, or why not.
+Status labelwrite(const std::optional<Entry>& current, const std::optional<std::string>& old11);
+
 /// The DOS services over whatever Disk is in each drive: find first with DOS's
 /// attribute and wildcard rules, the label as DOS showed it, label writes
 /// stamped with the clock, files by DOS path. A subclass says which disk is in

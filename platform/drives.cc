@@ -260,6 +260,17 @@ class HostDrives : public DosDrives {
 
 }  // namespace
 
+Status labelwrite(const std::optional<Entry>& current, const std::optional<std::string>& old11) {
+  if (!old11) return current ? Status::fail("already has a label") : Status{};
+  if (!current) return Status::fail("has no label to change");
+  Name11 o;
+  o.fill(' ');
+  std::copy_n(old11->begin(), std::min<size_t>(old11->size(), 11), o.begin());
+  o[0] = storedfirst(o[0]);
+  if (!match11(o, current->name)) return Status::fail("has another label");
+  return {};
+}
+
 DiskFree DosDrives::diskfree(int drive) {
   Disk* d = ready(drive);
   return d ? d->diskfree() : DiskFree{};

@@ -70,16 +70,7 @@ class MemMedium : public Disk {
     if (new11.size() != 11) return Status::fail("a label must be 11 bytes");
     std::string name = new11;
     name[0] = storedfirst(name[0]);
-    auto current = label();
-    if (old11) {
-      if (!current) return Status::fail("has no label to change");
-      Name11 o;
-      std::copy_n(old11->begin(), 11, o.begin());
-      o[0] = storedfirst(o[0]);
-      if (!match11(o, current->name)) return Status::fail("has another label");
-    } else if (current) {
-      return Status::fail("already has a label");
-    }
+    if (Status st = labelwrite(label(), old11); !st.ok) return st;
     d_.label = name;
     return {};
   }
