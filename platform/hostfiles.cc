@@ -219,7 +219,7 @@ class HostFiles : public Files {
     bool driveroot = false;
     if (typed.size() >= 2 && typed[1] == ':' &&
         std::isalpha(static_cast<unsigned char>(typed[0]))) {
-      char letter = char(std::toupper(static_cast<unsigned char>(typed[0])));
+      char letter = dosupper(typed[0]);
       typed.remove_prefix(2);
       auto dir = drives_.hostdir(letter - 'A' + 1);
       if (!dir) {
