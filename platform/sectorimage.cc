@@ -84,9 +84,8 @@ SectorImage::SectorImage(ImageContents c, std::string format)
   uint32_t perTrack = mode(spans, 0), nominal = mode(sizes, 512);
   uint64_t off = 0, number = 0;
   std::vector<int> byid(perTrack);
-  spans.clear();
   std::vector<uint32_t> own;
-  extents_.reserve(placed.size() * perTrack);
+  extents_.reserve(std::min<size_t>(placed.size() * perTrack, 1 << 16));
   for (const auto& s : placed) {
     std::fill(byid.begin(), byid.end(), -1);
     own.clear();
