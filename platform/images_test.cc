@@ -339,10 +339,9 @@ namespace {
 TEST(Images, ReadsAtAndPastTheEnd) {
   ImageContents c;
   c.store.assign(1024, 'x');
-  c.tracks.push_back(
-      {0,
-       0,
-       {{.id = 1, .size = 512, .held = true}, {.id = 2, .size = 512, .held = true, .at = 512}}});
+  c.track(0, 0);
+  c.add({.id = 1, .size = 512, .held = true});
+  c.add({.id = 2, .size = 512, .held = true, .at = 512});
   SectorImage img(std::move(c), "test");
   char buf[600];
   EXPECT_EQ(img.size(), 1024u);
@@ -361,8 +360,9 @@ namespace {
 TEST(Images, EmptyTracksTakeNoPlace) {
   ImageContents c;
   c.store.assign(512, 'x');
-  c.tracks.push_back({0, 0, {{.id = 1, .size = 512, .held = true}}});
-  c.tracks.push_back({9, 1, {}});
+  c.track(0, 0);
+  c.add({.id = 1, .size = 512, .held = true});
+  c.track(9, 1);
   SectorImage img(std::move(c), "test");
   EXPECT_EQ(img.size(), 512u);
 }

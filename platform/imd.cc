@@ -61,10 +61,8 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
     }
     uint8_t cyl = h[1], head = h[2], count = h[3], code = h[4];
     p += 5;
-    ImageTrack t;
-    t.sectors.reserve(count);
-    t.cyl = cyl;
-    t.head = head & 0x0F;
+    ImageTrack t{cyl, uint32_t(head & 0x0F)};
+    c.track(t.cyl, t.head);
     size_t table = code == kSizeTable ? 2 * count : 0;
     size_t maps = count * (1 + !!(head & kHasCylMap) + !!(head & kHasHeadMap)) + table;
     if (code > 6 && code != kSizeTable) {
@@ -121,9 +119,8 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
         s.at = uint32_t(p);
         p += len;
       }
-      t.sectors.push_back(s);
+      c.add(s);
     }
-    c.tracks.push_back(std::move(t));
     if (stop) break;
   }
   return c;
