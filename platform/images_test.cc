@@ -302,7 +302,8 @@ TEST(Images, DamagedFilesSayWhatIsWrong) {
     std::string file;
     const char* says;  // within the notes or the failure
   } cases[] = {
-      {"IMD header never ends", "IMD 1.18 no end", "has no end to its header comment"},
+      {"IMD header never ends", "IMD 1.18 no end",
+       "is an ImageDisk image that holds no sectors: it has no end to its header comment"},
       {"IMD size code past 8 KB", imd + bytes({5, 0, 0, 1, 7, 1, 1}), "sector size code of 7"},
       {"IMD size table past 8 KB", imd + bytes({5, 0, 0, 1, 0xFF, 1, 0x00, 0x40, 1}),
        "16384 bytes"},
