@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dosname.h"
+#include "platform/system.h"
+
 namespace platform {
 
-volatile int Console::breakflag = 0;
+volatile std::sig_atomic_t Console::breakflag = 0;
 
 namespace {
 
@@ -47,7 +50,7 @@ uint8_t scanof(uint8_t ch) {
 }
 
 uint8_t altscan(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') ch -= 0x20;
+  ch = uint8_t(dosupper(char(ch)));
   if (ch < 'A' || ch > 'Z') return 0;
   return kScanOfAscii[ch - 0x20];
 }
@@ -69,8 +72,7 @@ Key Console::bioskey() {
   }
   while (!nextkey(k)) {
     if (onendofinput) onendofinput();
-    std::fputs("dornavik: no more keyboard input\n", stderr);
-    std::exit(1);
+    endrun(1, "dornavik: no more keyboard input\n");
   }
   ++keycount;
   return k;

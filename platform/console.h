@@ -3,6 +3,7 @@
 // reads, the break flag and end of input are built on top of it here.
 #pragma once
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -63,7 +64,7 @@ class Console {
   void vprint(const char* fmt, va_list ap);
 
   /// 1 once Ctrl-Break or Ctrl-C was seen; cleared by the listings.
-  static volatile int breakflag;
+  static volatile std::sig_atomic_t breakflag;  // written by the SIGINT handler
 
   /// Called when no key will ever come again (end of input, hangup).
   std::function<void()> onendofinput;

@@ -1,6 +1,7 @@
 #include "platform/dostime.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 
 namespace platform {
@@ -31,6 +32,15 @@ DateTime localdatetime(long long t) {
   localtime_r(&tt, &tm);
   return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour,        tm.tm_min,     std::min(tm.tm_sec, 59)};
+}
+
+void holdtimezone() {
+  static const bool held = [] {
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+    tzset();
+    return true;
+  }();
+  (void)held;
 }
 
 void packtime(long long t, uint16_t& date, uint16_t& time) {

@@ -18,6 +18,11 @@ uint16_t dostime(const DateTime& t);
 /// A time_t as the local date and time (a leap second counts as 59).
 DateTime localdatetime(long long t);
 
+/// Keeps the local time zone as it is for the rest of the run. Without TZ the
+/// C library looks at /etc/localtime again for every mktime, a system call
+/// per archive member date.
+void holdtimezone();
+
 /// Packs a time_t as DOS date and time, clamped as above.
 void packtime(long long t, uint16_t& date, uint16_t& time);
 

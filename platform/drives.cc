@@ -103,7 +103,7 @@ FindData finddata(const Entry& e) {
   return d;
 }
 
-class HostDrives : public Drives {
+class HostDrives : public DosDrives {
  public:
   explicit HostDrives(const std::function<std::optional<std::string>(char)>& mapping) {
     for (int i = 0; i < 26; ++i) {
@@ -116,11 +116,6 @@ class HostDrives : public Drives {
       s.seen.insert(s.paths.begin(), s.paths.end());
       s.changer = s.paths.size() > 1;
     }
-  }
-
-  DiskFree diskfree(int drive) override {
-    Disk* d = ready(drive);
-    return d ? d->diskfree() : DiskFree{};
   }
 
   DiskFree diskfreetoadd(int drive) override {
@@ -139,53 +134,9 @@ class HostDrives : public Drives {
       s->checked = false;
       s->read = false;
     }
-    DiskFree d = diskfree(drive);
+    DiskFree d = DosDrives::diskfree(drive);
     if (s->changer && s->current < s->paths.size()) s->read = true;
     return d;
-  }
-
-  std::unique_ptr<Search> findfirst(std::string_view pattern, uint16_t attr,
-                                    FindData& first) override {
-    auto p = splitdospath(pattern);
-    if (!p) return nullptr;
-    auto want = fcbform(p->last);
-    if (!want) return nullptr;
-    Disk* d = ready(p->drive);
-    if (!d) return nullptr;
-    auto entries = d->list(p->dirs);
-    if (!entries) return nullptr;
-    std::vector<FindData> found;
-    for (const Entry& e : *entries)
-      if (wanted(e.attr, attr) && match11(*want, e.name)) found.push_back(finddata(e));
-    if (found.empty()) return nullptr;
-    auto s = std::make_unique<SearchList>(std::move(found));
-    s->next(first);
-    return s;
-  }
-
-  std::optional<std::string> getlabel(int drive) override {
-    Disk* d = ready(drive);
-    if (!d) return std::nullopt;
-    auto e = d->label();
-    if (!e) return std::nullopt;
-    std::string l(e->name.begin(), e->name.end());
-    l[0] = shownfirst(l[0]);
-    return l;
-  }
-
-  bool createlabel(int drive, std::string_view name11) override {
-    return write(drive, std::nullopt, name11);
-  }
-
-  bool renamelabel(int drive, std::string_view old11, std::string_view new11) override {
-    return write(drive, std::string(old11), new11);
-  }
-
-  std::unique_ptr<InStream> open(std::string_view dospath) override {
-    auto p = splitdospath(dospath);
-    if (!p) return nullptr;
-    Disk* d = ready(p->drive);
-    return d ? d->open(p->dirs, p->last) : nullptr;
   }
 
   std::optional<std::string> hostdir(int drive) override {
@@ -241,8 +192,16 @@ class HostDrives : public Drives {
 
   std::string prefix(int drive) { return std::string("Drive ") + char('A' + drive - 1) + ": "; }
 
+  void written(int drive) override {
+    slots_[drive - 1].checked = false;  // the medium has changed: read it afresh
+  }
+
+  std::string where(int drive) override {
+    return prefix(drive) + slots_[drive - 1].paths[slots_[drive - 1].current];
+  }
+
   // The disk in the drive, ready to read; asks to retry while it is not.
-  Disk* ready(int drive) {
+  Disk* ready(int drive) override {
     Slot* s = slot(drive);
     if (!s) return nullptr;
     for (;;) {
@@ -296,20 +255,79 @@ class HostDrives : public Drives {
     s.changer = s.paths.size() > 1;
   }
 
-  bool write(int drive, const std::optional<std::string>& old11, std::string_view new11) {
-    Disk* d = ready(drive);
-    if (!d) return false;
-    Status st = d->writelabel(old11, std::string(new11), now());
-    slots_[drive - 1].checked = false;  // the medium has changed: read it afresh
-    if (!st.ok && warn)
-      warn(prefix(drive) + slots_[drive - 1].paths[slots_[drive - 1].current] + " " + st.problem);
-    return st.ok;
-  }
-
   Slot slots_[26];
 };
 
 }  // namespace
+
+Status labelwrite(const std::optional<Entry>& current, const std::optional<std::string>& old11) {
+  if (!old11) return current ? Status::fail("already has a label") : Status{};
+  if (!current) return Status::fail("has no label to change");
+  Name11 o;
+  o.fill(' ');
+  std::copy_n(old11->begin(), std::min<size_t>(old11->size(), 11), o.begin());
+  o[0] = storedfirst(o[0]);
+  if (!match11(o, current->name)) return Status::fail("has another label");
+  return {};
+}
+
+DiskFree DosDrives::diskfree(int drive) {
+  Disk* d = ready(drive);
+  return d ? d->diskfree() : DiskFree{};
+}
+
+std::unique_ptr<Search> DosDrives::findfirst(std::string_view pattern, uint16_t attr,
+                                             FindData& first) {
+  auto p = splitdospath(pattern);
+  if (!p) return nullptr;
+  auto want = fcbform(p->last);
+  if (!want) return nullptr;
+  Disk* d = ready(p->drive);
+  if (!d) return nullptr;
+  auto entries = d->list(p->dirs);
+  if (!entries) return nullptr;
+  std::vector<FindData> found;
+  for (const Entry& e : *entries)
+    if (wanted(e.attr, attr) && match11(*want, e.name)) found.push_back(finddata(e));
+  if (found.empty()) return nullptr;
+  auto s = std::make_unique<SearchList>(std::move(found));
+  s->next(first);
+  return s;
+}
+
+std::optional<std::string> DosDrives::getlabel(int drive) {
+  Disk* d = ready(drive);
+  if (!d) return std::nullopt;
+  auto e = d->label();
+  if (!e) return std::nullopt;
+  std::string l(e->name.begin(), e->name.end());
+  l[0] = shownfirst(l[0]);
+  return l;
+}
+
+bool DosDrives::createlabel(int drive, std::string_view name11) {
+  return write(drive, std::nullopt, name11);
+}
+
+bool DosDrives::renamelabel(int drive, std::string_view old11, std::string_view new11) {
+  return write(drive, std::string(old11), new11);
+}
+
+std::unique_ptr<InStream> DosDrives::open(std::string_view dospath) {
+  auto p = splitdospath(dospath);
+  if (!p) return nullptr;
+  Disk* d = ready(p->drive);
+  return d ? d->open(p->dirs, p->last) : nullptr;
+}
+
+bool DosDrives::write(int drive, const std::optional<std::string>& old11, std::string_view new11) {
+  Disk* d = ready(drive);
+  if (!d) return false;
+  Status st = d->writelabel(old11, std::string(new11), now());
+  written(drive);
+  if (!st.ok && warn) warn(where(drive) + " " + st.problem);
+  return st.ok;
+}
 
 std::unique_ptr<Drives> mappeddrives(
     const std::function<std::optional<std::string>(char letter)>& mapping) {

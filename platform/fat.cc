@@ -47,6 +47,12 @@ class FatFile : public InStream {
     pos_ += n;
     return true;
   }
+  bool seek(uint64_t pos) override {
+    if (pos > size_) return false;
+    pos_ = pos;
+    return true;
+  }
+  uint64_t size() override { return size_; }
 
  private:
   // Loads the sector that holds pos_.
@@ -455,16 +461,11 @@ Status Volume::writelabel(const std::optional<std::string>& old11, const std::st
   std::memcpy(name, new11.data(), 11);
   name[0] = uint8_t(storedfirst(char(name[0])));
   auto current = label();
+  if (Status st = labelwrite(current, old11); !st.ok) return st;
   std::vector<std::pair<uint64_t, std::vector<uint8_t>>> writes;
   if (old11) {
-    if (!current) return Status::fail("has no label to change");
-    Name11 o;
-    std::memcpy(o.data(), old11->data(), 11);
-    o[0] = storedfirst(o[0]);
-    if (!match11(o, current->name)) return Status::fail("has another label");
     writes.push_back({current->offset, std::vector<uint8_t>(name, name + 11)});
   } else {
-    if (current) return Status::fail("already has a label");
     auto slots = rootslots();
     size_t i = 0;
     while (i < slots.size() && slots[i].second != 0xE5 && slots[i].second != 0x00) ++i;

@@ -21,6 +21,10 @@ class InStream {
   virtual size_t read(void* buf, size_t n) = 0;
   /// Moves n bytes forward; false when that would pass the end of the file.
   virtual bool skip(uint32_t n) = 0;
+  /// Moves to byte pos from the start; false (and no move) past the end.
+  virtual bool seek(uint64_t pos) = 0;
+  /// The file's length in bytes.
+  virtual uint64_t size() = 0;
 };
 
 /// A file open for writing.

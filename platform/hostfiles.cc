@@ -37,6 +37,13 @@ class HostIn : public InStream {
     if (end - here < long(n)) return false;
     return std::fseek(f_, here + long(n), SEEK_SET) == 0;
   }
+  bool seek(uint64_t pos) override {
+    return pos <= size() && fseeko(f_, off_t(pos), SEEK_SET) == 0;
+  }
+  uint64_t size() override {
+    struct stat st;
+    return fstat(fileno(f_), &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
+  }
 
  private:
   std::FILE* f_;
@@ -219,7 +226,7 @@ class HostFiles : public Files {
     bool driveroot = false;
     if (typed.size() >= 2 && typed[1] == ':' &&
         std::isalpha(static_cast<unsigned char>(typed[0]))) {
-      char letter = char(std::toupper(static_cast<unsigned char>(typed[0])));
+      char letter = dosupper(typed[0]);
       typed.remove_prefix(2);
       auto dir = drives_.hostdir(letter - 'A' + 1);
       if (!dir) {

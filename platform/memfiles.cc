@@ -23,6 +23,12 @@ class StringIn : public InStream {
     pos_ += n;
     return true;
   }
+  bool seek(uint64_t pos) override {
+    if (pos > bytes_.size()) return false;
+    pos_ = pos;
+    return true;
+  }
+  uint64_t size() override { return bytes_.size(); }
 
  private:
   std::string bytes_;

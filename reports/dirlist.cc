@@ -79,7 +79,9 @@ bool printentry(Run& r, const FileRecord& f, const Layout& l) {
   if (ok && cfg.prvolume) ok = lprint(o, "  %-11s", catalogue::volumeof(f).name.c_str());
   if (ok && cfg.prsubdir) ok = lprint(o, " %s", catalogue::dirof(f).c_str());
   if (ok && f.member() && cfg.prarcname && !cfg.prsubdir) ok = o.write("  ");
-  if (ok && f.member() && cfg.prarcname) ok = lprint(o, "[%s.ARC]", cat.files[f.subdir]->name);
+  // The archive as it is named: a ZIP member shows [TOOLS.ZIP], not [TOOLS.ARC].
+  if (ok && f.member() && cfg.prarcname)
+    ok = lprint(o, "[%s.%s]", cat.files[f.subdir]->name, cat.files[f.subdir]->ext);
   if (ok && l.commentline) ok = o.write("\n   ");
   if (ok && f.comment && cfg.prcomment) ok = lprint(o, "  %s", f.comment->c_str());
   if (ok && l.categoryline) ok = o.write("\n   ");

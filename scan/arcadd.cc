@@ -3,14 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "catalogue/catalogue.h"
 #include "platform/coding.h"
-#include "scan/append.h"
+#include "scan/members.h"
 #include "scan/names.h"
 
 namespace scan {
 
-using catalogue::cat;
 using platform::kBel;
 
 namespace {
@@ -25,11 +23,9 @@ using platform::get32;
 
 uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view name) {
   platform::Console& con = dos.con;
-  std::string path(pattern.substr(0, pattern.size() >= 3 ? pattern.size() - 3 : 0));
-  path += name;
-  platform::CoreText held = platform::CoreText::must(path, uint32_t(pattern.size() + 10));
-  std::string shownpath = platform::shown(path);
-  auto in = dos.drives.open(path);
+  ArchiveFile arc = archivefile(pattern, name);
+  const std::string& shownpath = arc.shown;
+  auto in = dos.drives.open(arc.path);
   if (!in) {
     con.print("Unable to open %s\n", shownpath.c_str());
     return 1;
@@ -38,7 +34,6 @@ uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view n
     con.print("%s is not a SEA .ARC file\n", shownpath.c_str());
     return 0;
   }
-  const uint16_t container = uint16_t(cat.nfiles - 1);
   for (;;) {
     int type = in->getc();
     if (type < 0 || type >= 0x80) break;  // a bad header
@@ -54,25 +49,9 @@ uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view n
     auto member = dosname(std::string_view(raw, len));
     if (!member) break;
     uint32_t packed = get32(h + 13);
-    FoundFile f{*member,
-                get16(h + 17),
-                get16(h + 19),
-                type == 1 ? packed : get32(h + 23),
-                uint16_t(cat.nvolumes | catalogue::kMemberFlag),
-                container};
-    Added a = addfile(f);
-    if (a == Added::kFull) {
-      con.print("%cReached limit of %d files\n", kBel, filelimit());
+    if (addmember(con, *member, get16(h + 17), get16(h + 19), type == 1 ? packed : get32(h + 23),
+                  arc.container, "arcadd") != 0)
       return 1;
-    }
-    if (a == Added::kNoCore) {
-      con.print("%cOut of memory in routine arcadd\n", kBel);
-      return 1;
-    }
-    if (platform::coreleft() < kCoreFloor) {
-      con.print("%cAlmost out of memory, directory partially processed\n", kBel);
-      return 1;
-    }
     // Data that end before their size says are as bad as a wrong marker.
     if (!in->skip(packed) || in->getc() != kMarker) {
       con.print("%cFound a bad header extracting info from %s\n", kBel, shownpath.c_str());

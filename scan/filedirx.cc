@@ -7,7 +7,9 @@
 #include "config/config.h"
 #include "scan/append.h"
 #include "scan/arcadd.h"
+#include "scan/arjadd.h"
 #include "scan/names.h"
+#include "scan/zipadd.h"
 
 namespace scan {
 
@@ -36,6 +38,20 @@ bool grow(NameList& list, const std::string& name) {
   list.used = used;
   list.names.push_back(name);
   return true;
+}
+
+// The archives whose members are catalogued, by extension. A .PAK has the
+// .ARC layout.
+using ArchiveReader = uint16_t (*)(platform::Dos&, std::string_view, std::string_view);
+ArchiveReader archivereader(const char* ext) {
+  static const struct {
+    const char* ext;
+    ArchiveReader reader;
+  } readers[] = {{"ARC", arcadd}, {"PAK", arcadd}, {"ZIP", zipadd},
+                 {"LZH", lzhadd}, {"LHA", lzhadd}, {"ARJ", arjadd}};
+  for (const auto& r : readers)
+    if (std::strcmp(ext, r.ext) == 0) return r.reader;
+  return nullptr;
 }
 
 }  // namespace
@@ -95,11 +111,11 @@ std::optional<NameList> FILEDIRX(platform::Dos& dos, std::string_view pattern, u
     if (directory) continue;
     FoundFile f{*name, d.date, d.time, d.size, cat.nvolumes, cat.cursubdir};
     Added a = addfile(f);
-    if (a == Added::kFull) {
+    if (a == Added::full) {
       con.print("%cReached limit of %d files\n", kBel, filelimit());
       break;
     }
-    if (a == Added::kNoCore) {
+    if (a == Added::nocore) {
       con.print("%cOut of memory in FILEDIRX\n", kBel);
       return std::nullopt;
     }
@@ -107,14 +123,17 @@ std::optional<NameList> FILEDIRX(platform::Dos& dos, std::string_view pattern, u
       con.print("%cAlmost out of memory, directory partially processed\n", kBel);
       break;
     }
-    if (config::cfg.arc && std::strcmp(name->ext, "ARC") == 0 && arcadd(dos, pattern, raw) != 0)
-      break;
+    if (config::cfg.arc) {
+      auto reader = archivereader(name->ext);
+      if (reader && reader(dos, pattern, raw) != 0) break;
+    }
   }
   return list;
 }
 
 void tavofl(platform::Dos& dos, const std::string& path) {
   platform::Console& con = dos.con;
+  // Nothing is built in these blocks: they exist so the memory model counts what the PC counted.
   auto patternbuf = platform::CoreBlock::make(kPathBuffer);
   auto subpathbuf = platform::CoreBlock::make(kPathBuffer);
   if (!patternbuf || !subpathbuf) {
@@ -147,11 +166,11 @@ void tavofl(platform::Dos& dos, const std::string& path) {
       continue;
     }
     Added a = addsubdir(std::string_view(subpath).substr(2));
-    if (a == Added::kFull) {
+    if (a == Added::full) {
       con.print("Reached limit of %d subdirectories\n", subdirlimit());
       break;
     }
-    if (a == Added::kNoCore) {
+    if (a == Added::nocore) {
       con.print("%cOut of memory in routine tavofl\n", kBel);
       return;
     }

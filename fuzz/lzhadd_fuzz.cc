@@ -1,0 +1,6 @@
+// Any bytes as a .LZH file: see members_fuzz.h.
+#include "fuzz/members_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz::walkarchive("T.LZH", data, size);
+}

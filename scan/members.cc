@@ -1,0 +1,131 @@
+#include "scan/members.h"
+
+#include <algorithm>
+#include <set>
+
+#include "catalogue/catalogue.h"
+#include "platform/cp437.h"
+#include "platform/dosname.h"
+#include "platform/dostime.h"
+#include "scan/append.h"
+
+namespace scan {
+
+using catalogue::cat;
+using platform::kBel;
+
+namespace {
+
+// No file system holds a longer name; a longer one is a lie of the header.
+constexpr size_t kLongestName = 255;
+
+std::string lastpart(std::string_view path) {
+  size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+bool damaged(std::string_view name) {
+  if (name.empty() || name.size() > kLongestName) return true;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// The name in code page 437 and DOS's capitals; none when a letter is lacking.
+std::optional<std::string> dosform(std::string_view name) {
+  bool lossy = false;
+  std::string s = platform::utf8tocp437(name, '_', &lossy);
+  if (lossy) return std::nullopt;
+  for (char& c : s) c = char(platform::cp437upper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+ArchiveFile archivefile(std::string_view pattern, std::string_view name) {
+  ArchiveFile a;
+  a.path = std::string(pattern.substr(0, pattern.size() >= 3 ? pattern.size() - 3 : 0));
+  a.path += name;
+  a.held = platform::CoreText::must(a.path, uint32_t(pattern.size() + 10));
+  a.shown = platform::shown(a.path);
+  a.container = uint16_t(cat.nfiles - 1);
+  return a;
+}
+
+size_t memberroom() {
+  uint16_t limit = filelimit();
+  return limit > cat.nfiles ? size_t(limit - cat.nfiles) : 1;
+}
+
+uint16_t addmember(platform::Console& con, const DosName& name, uint16_t date, uint16_t time,
+                   uint32_t size, uint16_t container, const char* routine) {
+  FoundFile f{name, date, time, size, uint16_t(cat.nvolumes | catalogue::kMemberFlag), container};
+  Added a = addfile(f);
+  if (a == Added::full) {
+    con.print("%cReached limit of %d files\n", kBel, filelimit());
+    return 1;
+  }
+  if (a == Added::nocore) {
+    con.print("%cOut of memory in routine %s\n", kBel, routine);
+    return 1;
+  }
+  if (platform::coreleft() < kCoreFloor) {
+    con.print("%cAlmost out of memory, directory partially processed\n", kBel);
+    return 1;
+  }
+  return 0;
+}
+
+uint16_t addmembers(platform::Console& con, const ArchiveFile& arc, const MemberList& list,
+                    const char* routine) {
+  if (!list.problem.empty()) con.print(list.problem.c_str(), arc.shown.c_str());
+  // Real 8.3 names stand as they are, repeats included; every other name gets
+  // the short form a host folder would give it, clear of all the others.
+  std::vector<std::optional<DosName>> names(list.members.size());
+  std::vector<size_t> longones;
+  std::set<std::string> plain;
+  for (size_t i = 0; i < list.members.size(); i++) {
+    std::string last = lastpart(list.members[i].path);
+    if (damaged(last)) {
+      con.print("%cSkipped a damaged name in %s: %s\n", kBel, arc.shown.c_str(),
+                platform::shown(last.substr(0, kLongestName)).c_str());
+      continue;
+    }
+    auto u = dosform(last);
+    if (u && (names[i] = dosname(*u))) {
+      plain.insert(*u);
+    } else {
+      longones.push_back(i);
+    }
+  }
+  if (!longones.empty()) {
+    std::vector<std::string> hostnames(plain.begin(), plain.end());
+    for (size_t i : longones) hostnames.push_back(lastpart(list.members[i].path));
+    auto shorts = platform::shortnames(hostnames);
+    for (size_t k = 0; k < longones.size(); k++)
+      names[longones[k]] = dosname(platform::dotname(shorts[plain.size() + k]));
+  }
+  for (size_t i = 0; i < list.members.size(); i++) {
+    if (!names[i]) continue;
+    const Member& m = list.members[i];
+    if (addmember(con, *names[i], m.date, m.time, m.size, arc.container, routine) != 0) return 1;
+  }
+  return 0;
+}
+
+uint16_t readmembers(platform::Dos& dos, std::string_view pattern, std::string_view name,
+                     MemberReader reader, const char* routine) {
+  ArchiveFile arc = archivefile(pattern, name);
+  auto in = dos.drives.open(arc.path);
+  if (!in) {
+    dos.con.print("Unable to open %s\n", arc.shown.c_str());
+    return 0;
+  }
+  return addmembers(dos.con, arc, reader(*in, memberroom()), routine);
+}
+
+void dostime(int64_t t, uint16_t& date, uint16_t& time) {
+  platform::packtime(t, date, time);
+}
+
+}  // namespace scan
