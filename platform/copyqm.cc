@@ -19,17 +19,15 @@ bool power2(uint32_t v, uint32_t lo, uint32_t hi) {
 // end of the bytes (up to tracks of them) are missing.
 void cut(ImageContents& c, uint64_t held, uint64_t tracks, uint32_t perTrack, uint32_t size) {
   for (uint64_t t = 0; t < tracks; ++t) {
-    ImageTrack track;
-    track.cyl = uint32_t(t);
+    c.track(uint32_t(t), 0);
     for (uint32_t s = 0; s < perTrack; ++s) {
       ImageSector x;
       x.id = s + 1;
       x.size = size;
       x.at = (t * perTrack + s) * size;
       x.held = x.at + size <= held;
-      track.sectors.push_back(x);
+      c.add(x);
     }
-    c.tracks.push_back(std::move(track));
   }
 }
 
@@ -161,17 +159,15 @@ ImageContents readcfi(const std::vector<uint8_t>& f) {
   }
   uint64_t pos = 0;
   for (size_t t = 0; t < lengths.size(); ++t) {
-    ImageTrack track;
-    track.cyl = uint32_t(t);
+    c.track(uint32_t(t), 0);
     for (uint32_t s = 0; s < perTrack; ++s, pos += size) {
       ImageSector x;
       x.id = s + 1;
       x.size = size;
       x.at = pos;
       x.held = (s + 1) * uint64_t(size) <= lengths[t];
-      track.sectors.push_back(x);
+      c.add(x);
     }
-    c.tracks.push_back(std::move(track));
   }
   return c;
 }

@@ -31,14 +31,19 @@ class Bytes : public Source {
   std::vector<uint8_t> b_;
 };
 
+// "an ImageDisk", "a TeleDisk".
+std::string aformat(const std::string& format) {
+  return (format[0] == 'I' ? "an " : "a ") + format;
+}
+
 // The Source over what was read, with what to tell the user about it.
 std::shared_ptr<Source> opened(ImageContents c, const std::string& format, Status& st,
                                std::vector<std::string>& notes) {
+  std::string why = c.damage.empty() ? "" : ": it " + c.damage[0];
   auto image = std::make_shared<SectorImage>(std::move(c), format);
   notes = image->notes();
   if (image->size() == 0) {
-    st = Status::fail("is a " + format + " image that holds no sectors" +
-                      (notes.empty() ? "" : ": " + notes[0].substr(notes[0].find("image ") + 6)));
+    st = Status::fail("is " + aformat(format) + " image that holds no sectors" + why);
     return nullptr;
   }
   return image;
@@ -72,7 +77,7 @@ std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::
   if (!format || size == 0) return file;
   if (size > kMaxImageBytes) {
     if (*format == "CFI") return file;
-    st = Status::fail("is too large for a " + *format + " image of a floppy");
+    st = Status::fail("is too large for " + aformat(*format) + " image of a floppy");
     return nullptr;
   }
   if (*format == "ImageDisk") return opened(readimd(file), *format, st, notes);

@@ -302,7 +302,8 @@ TEST(Images, DamagedFilesSayWhatIsWrong) {
     std::string file;
     const char* says;  // within the notes or the failure
   } cases[] = {
-      {"IMD header never ends", "IMD 1.18 no end", "has no end to its header comment"},
+      {"IMD header never ends", "IMD 1.18 no end",
+       "is an ImageDisk image that holds no sectors: it has no end to its header comment"},
       {"IMD size code past 8 KB", imd + bytes({5, 0, 0, 1, 7, 1, 1}), "sector size code of 7"},
       {"IMD size table past 8 KB", imd + bytes({5, 0, 0, 1, 0xFF, 1, 0x00, 0x40, 1}),
        "16384 bytes"},
@@ -339,10 +340,9 @@ namespace {
 TEST(Images, ReadsAtAndPastTheEnd) {
   ImageContents c;
   c.store.assign(1024, 'x');
-  c.tracks.push_back(
-      {0,
-       0,
-       {{.id = 1, .size = 512, .held = true}, {.id = 2, .size = 512, .held = true, .at = 512}}});
+  c.track(0, 0);
+  c.add({.id = 1, .size = 512, .held = true});
+  c.add({.id = 2, .size = 512, .held = true, .at = 512});
   SectorImage img(std::move(c), "test");
   char buf[600];
   EXPECT_EQ(img.size(), 1024u);
@@ -361,8 +361,9 @@ namespace {
 TEST(Images, EmptyTracksTakeNoPlace) {
   ImageContents c;
   c.store.assign(512, 'x');
-  c.tracks.push_back({0, 0, {{.id = 1, .size = 512, .held = true}}});
-  c.tracks.push_back({9, 1, {}});
+  c.track(0, 0);
+  c.add({.id = 1, .size = 512, .held = true});
+  c.track(9, 1);
   SectorImage img(std::move(c), "test");
   EXPECT_EQ(img.size(), 512u);
 }

@@ -2,6 +2,7 @@
 // cylinder, head, sector count and size code, the sector numbering map, the
 // optional cylinder and head maps and size table, and one record per sector.
 // The file is walked through a window; the sectors' data stay in it.
+#include <algorithm>
 #include <string>
 
 #include "platform/sectorimage.h"
@@ -60,31 +61,30 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
     }
     uint8_t cyl = h[1], head = h[2], count = h[3], code = h[4];
     p += 5;
-    ImageTrack t;
-    t.sectors.reserve(count);
-    t.cyl = cyl;
-    t.head = head & 0x0F;
-    std::string where = place(t.cyl, t.head);
+    ImageTrack t{cyl, uint32_t(head & 0x0F)};
+    c.track(t.cyl, t.head);
     size_t table = code == kSizeTable ? 2 * count : 0;
     size_t maps = count * (1 + !!(head & kHasCylMap) + !!(head & kHasHeadMap)) + table;
     if (code > 6 && code != kSizeTable) {
-      c.damage.push_back("gives " + where + " a sector size code of " + std::to_string(code) +
-                         "; the rest is not read");
+      c.damage.push_back("gives " + place(t.cyl, t.head) + " a sector size code of " +
+                         std::to_string(code) + "; the rest is not read");
       break;
     }
     const uint8_t* m = w.get(p, maps);
     if (!m) {
-      c.damage.push_back("ends inside the header of " + where);
+      c.damage.push_back("ends inside the header of " + place(t.cyl, t.head));
       break;
     }
-    std::vector<uint8_t> ids(m, m + count), sizes(m + maps - table, m + maps);
+    uint8_t ids[256], sizes[512];
+    std::copy(m, m + count, ids);
+    std::copy(m + maps - table, m + maps, sizes);
     p += maps;
     bool stop = false;
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t size = table ? uint32_t(get16(&sizes[2 * i])) : 128u << code;
       if (size == 0 || size > kMaxSectorBytes) {
-        c.damage.push_back("gives a sector of " + where + " " + std::to_string(size) +
-                           " bytes; the rest is not read");
+        c.damage.push_back("gives a sector of " + place(t.cyl, t.head) + " " +
+                           std::to_string(size) + " bytes; the rest is not read");
         stop = true;
         break;
       }
@@ -93,14 +93,14 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
       s.size = uint16_t(size);
       const uint8_t* r = w.get(p, 1);
       if (!r) {
-        c.damage.push_back("ends inside " + where);
+        c.damage.push_back("ends inside " + place(t.cyl, t.head));
         stop = true;
         break;
       }
       uint8_t type = r[0];
       if (type > 8) {
-        c.damage.push_back("has a sector record of type " + std::to_string(type) + " in " + where +
-                           "; the rest is not read");
+        c.damage.push_back("has a sector record of type " + std::to_string(type) + " in " +
+                           place(t.cyl, t.head) + "; the rest is not read");
         stop = true;
         break;
       }
@@ -109,7 +109,7 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
         s.packed = type % 2 == 0;
         uint64_t len = s.packed ? 1 : size;
         if (w.size() - p < len) {
-          c.damage.push_back("ends inside " + where);
+          c.damage.push_back("ends inside " + place(t.cyl, t.head));
           stop = true;
           break;
         }
@@ -119,9 +119,8 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
         s.at = uint32_t(p);
         p += len;
       }
-      t.sectors.push_back(s);
+      c.add(s);
     }
-    c.tracks.push_back(std::move(t));
     if (stop) break;
   }
   return c;

@@ -54,52 +54,55 @@ SectorImage::SectorImage(ImageContents c, std::string format)
   // seldom mixes sizes.
   sizes.reserve(c.tracks.size());
   for (const ImageTrack& t : c.tracks)
-    if (!t.sectors.empty()) {
+    if (t.count) {
       cyls = std::max(cyls, t.cyl + 1);
       heads = std::max(heads, t.head + 1);
-      sizes.push_back(t.sectors[0].size);
-      for (const ImageSector& x : t.sectors) base = std::min<uint32_t>(base, x.id);
+      sizes.push_back(c.sectors[t.first].size);
+      for (uint32_t i = t.first; i < t.first + t.count; ++i)
+        base = std::min<uint32_t>(base, c.sectors[i].id);
     }
   if (base == UINT32_MAX) return;
-  // One track per place: a place recorded twice keeps the first copy of each sector.
-  std::vector<std::vector<ImageSector>> placed(size_t(cyls) * heads);
-  for (ImageTrack& t : c.tracks) {
-    if (t.sectors.empty()) continue;  // a track of no sectors holds no place
-    auto& s = placed[size_t(t.cyl) * heads + t.head];
-    if (s.empty()) {
-      s = std::move(t.sectors);
-      continue;
-    }
-    for (const ImageSector& x : t.sectors)
-      if (std::none_of(s.begin(), s.end(), [&](const ImageSector& y) { return y.id == x.id; }))
-        s.push_back(x);
+  // The tracks of each place, in the order stored (a place may be recorded twice);
+  // a track of no sectors holds no place.
+  std::vector<int> head(size_t(cyls) * heads, -1), next(c.tracks.size(), -1), tail(head);
+  for (size_t i = 0; i < c.tracks.size(); ++i) {
+    const ImageTrack& t = c.tracks[i];
+    if (!t.count) continue;
+    size_t at = size_t(t.cyl) * heads + t.head;
+    (tail[at] < 0 ? head[at] : next[size_t(tail[at])]) = int(i);
+    tail[at] = int(i);
   }
-  for (const auto& s : placed) {
-    if (s.empty()) continue;
+  // Calls f with the index of every sector recorded at a place.
+  auto each = [&](int first, auto&& f) {
+    for (int t = first; t >= 0; t = next[size_t(t)])
+      for (uint32_t i = 0; i < c.tracks[size_t(t)].count; ++i) f(c.tracks[size_t(t)].first + i);
+  };
+  for (int first : head) {
+    if (first < 0) continue;
     uint32_t top = 0;
-    for (const ImageSector& x : s) top = std::max<uint32_t>(top, x.id);
+    each(first, [&](uint32_t i) { top = std::max<uint32_t>(top, c.sectors[i].id); });
     spans.push_back(top - base + 1);
   }
   // The layout every track shares: the sector numbers most tracks run to.
   uint32_t perTrack = mode(spans, 0), nominal = mode(sizes, 512);
   uint64_t off = 0, number = 0;
   std::vector<int> byid(perTrack);
-  spans.clear();
   std::vector<uint32_t> own;
-  extents_.reserve(placed.size() * perTrack);
-  for (const auto& s : placed) {
+  extents_.reserve(std::min<size_t>(head.size() * perTrack, 1 << 16));
+  for (int first : head) {
+    // The first copy of each sector number, from the tracks of this place.
     std::fill(byid.begin(), byid.end(), -1);
     own.clear();
-    for (size_t i = 0; i < s.size(); ++i) {
-      own.push_back(s[i].size);
-      uint32_t k = s[i].id - base;
+    each(first, [&](uint32_t i) {
+      own.push_back(c.sectors[i].size);
+      uint32_t k = c.sectors[i].id - base;
       if (k < perTrack && byid[k] < 0) byid[k] = int(i);
-    }
+    });
     uint32_t size = mode(own, nominal);
     for (uint32_t k = 0; k < perTrack; ++k, ++number) {
       Extent e{uint32_t(off), 0, size, false, false, 0};
       if (byid[k] >= 0) {
-        const ImageSector& x = s[size_t(byid[k])];
+        const ImageSector& x = c.sectors[size_t(byid[k])];
         e = {uint32_t(off), x.at, x.size, x.held, x.packed, x.fill};
         if (x.held && x.flagged) ++flagged_;
       }

@@ -33,19 +33,31 @@ struct ImageSector {
   uint32_t at = 0;       ///< where its data starts in the store or the file
 };
 
-/// One track as the image recorded it, sectors in the order stored.
+/// One track as the image recorded it: its sectors, in the order stored, are
+/// ImageContents::sectors[first .. first + count).
 struct ImageTrack {
-  uint32_t cyl = 0;                  ///< physical cylinder
-  uint32_t head = 0;                 ///< physical head
-  std::vector<ImageSector> sectors;  ///< as stored (any order)
+  uint32_t cyl = 0;    ///< physical cylinder
+  uint32_t head = 0;   ///< physical head
+  uint32_t first = 0;  ///< its first sector
+  uint32_t count = 0;  ///< its sectors
 };
 
 /// The parsed image: tracks, their data and what was wrong with the file.
 struct ImageContents {
-  std::vector<ImageTrack> tracks;   ///< in the order stored
-  std::vector<uint8_t> store;       ///< the sectors' data, unless they lie in file
-  std::shared_ptr<Source> file;     ///< set: the data lie here, read when asked for
-  std::vector<std::string> damage;  ///< problems met while reading the file
+  std::vector<ImageTrack> tracks;    ///< in the order stored
+  std::vector<ImageSector> sectors;  ///< of all tracks, track after track
+  std::vector<uint8_t> store;        ///< the sectors' data, unless they lie in file
+  std::shared_ptr<Source> file;      ///< set: the data lie here, read when asked for
+  std::vector<std::string> damage;   ///< problems met while reading the file
+  /// Starts a track; the sectors added next are its.
+  void track(uint32_t cyl, uint32_t head) {
+    tracks.push_back({cyl, head, uint32_t(sectors.size()), 0});
+  }
+  /// Adds a sector to the last track started.
+  void add(const ImageSector& s) {
+    sectors.push_back(s);
+    ++tracks.back().count;
+  }
   /// False when n more bytes would grow the store past kMaxImageBytes.
   bool room(uint64_t n) const { return store.size() + n <= kMaxImageBytes; }
 };

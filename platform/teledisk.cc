@@ -86,10 +86,9 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
       break;
     }
     if (f[p] == 0xFF) break;
-    ImageTrack t;
     uint32_t count = f[p];
-    t.cyl = f[p + 1];
-    t.head = f[p + 2] & 1;  // the high bit marks a single-density track
+    ImageTrack t{f[p + 1], uint32_t(f[p + 2] & 1)};  // the high bit marks a single-density track
+    c.track(t.cyl, t.head);
     p += 4;
     std::string where = place(t.cyl, t.head);
     bool stop = false;
@@ -114,7 +113,7 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
           s.at = c.store.size();
           c.store.insert(c.store.end(), s.size, 0);
         }
-        if (s.size) t.sectors.push_back(s);
+        if (s.size) c.add(s);
         continue;
       }
       if (s.size > kMaxSectorBytes) {
@@ -143,9 +142,8 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
                            " in a form that does not unpack");
       }
       p += len;
-      t.sectors.push_back(s);
+      c.add(s);
     }
-    c.tracks.push_back(std::move(t));
     if (stop) break;
   }
   return c;
