@@ -28,6 +28,7 @@ struct Z {
   std::string name, data;
   uint16_t date = 0x1C65, time = 0x6E3A;
   uint16_t flags = 0;
+  std::string extra = "";
 };
 
 /// A ZIP of stored entries, with or without its central directory.
@@ -49,12 +50,12 @@ std::string zipbytes(const std::vector<Z>& entries, bool central = true) {
       put32(s, uint32_t(z.data.size()));
       put32(s, uint32_t(z.data.size()));
       put16(s, uint16_t(z.name.size()));
-      put16(s, 0);  // extra
+      put16(s, uint16_t(z.extra.size()));
     };
     out += "PK\3\4";
     put16(out, 10);
     common(out);
-    out += z.name + z.data;
+    out += z.name + z.extra + z.data;
     cd += "PK\1\2";
     put16(cd, 10);
     put16(cd, 10);
@@ -64,7 +65,7 @@ std::string zipbytes(const std::vector<Z>& entries, bool central = true) {
     put16(cd, 0);  // internal attributes
     put32(cd, 0);  // external attributes
     put32(cd, at);
-    cd += z.name;
+    cd += z.name + z.extra;
   }
   if (!central) return out;
   uint32_t cdat = uint32_t(out.size());
@@ -235,6 +236,9 @@ TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
        zipinfo},
       {"zip without extra fields", "zip -q -r -X ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
       {"zip encrypted", "zip -q -r -e -P secret ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
+      // Its DOS fields hold New York's time, its extended time fields UTC.
+      {"zip made in another time zone", "TZ=America/New_York zip -q -r ../T.ZIP .", "T.ZIP",
+       "zipinfo -v T.ZIP", zipinfo},
       {"zip deflated", "zip -q -r -9 ../T.ZIP . && zip -q -r -9 ../T.ZIP .", "T.ZIP",
        "zipinfo -v T.ZIP", zipinfo},
       {"arj", "arj a -r ../T.ARJ '*'", "T.ARJ", "arj v T.ARJ", arjlist},
@@ -274,6 +278,37 @@ TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
       EXPECT_FALSE(cat.files[i]->comment || cat.files[i]->category) << c.what;
     }
     EXPECT_EQ(std::string(cat.files[want.size() + 1]->name), "NEXT") << c.what;
+  }
+}
+
+// Without its central directory a ZIP's local headers give the DOS fields, not
+// the extended time fields beside them.
+TEST_F(Members, LocalHeadersGiveTheirDosFields) {
+  TempDir dir;
+  ASSERT_TRUE(dir.sh(kTree));
+  ASSERT_TRUE(dir.sh("cd src && TZ=America/New_York zip -q -r -D ../T.ZIP ."));
+  std::vector<Seen> want;
+  for (Seen s : zipinfo(dir.out("zipinfo -v T.ZIP"))) {
+    s.path = kDosNames.at(lastpart(s.path));
+    want.push_back(s);
+  }
+  std::string zip = readall(dir / "T.ZIP");
+  walk("T.ZIP", zip.substr(0, zip.find("PK\1\2")));
+  EXPECT_EQ(members(), want);
+  EXPECT_EQ(con.take(), "No central directory in A:\\T.ZIP\n");
+
+  // The second local header crosses from one sector into the next; both
+  // carry an extended time field of 1 January 2000.
+  const std::string ut("UT\5\0\1\x80\x43\x6D\x38", 9);
+  std::vector<Z> two = {{"ONE.TXT", std::string(444, 'x'), 0x1C65, 0x6E3A, 0, ut},
+                        {"TWO.TXT", "y", 0x2345, 0x1234, 0, ut}};
+  for (bool central : {true, false}) {
+    start(100, 10, 10);
+    con.take();
+    walk("T.ZIP", zipbytes(two, central));
+    EXPECT_EQ(members(), (std::vector<Seen>{{"ONE.TXT", 444, "1994-03-05 13:49:52"},
+                                            {"TWO.TXT", 1, "1997-10-05 02:17:40"}}))
+        << central;
   }
 }
 

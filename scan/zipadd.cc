@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "platform/coding.h"
 #include "platform/dostime.h"
 
 namespace scan {
@@ -34,28 +35,57 @@ struct Source {
   std::string spare = {};  // a sector read once kept is full
 };
 
+// Sector b of the file, from those kept or read now; nullptr on a read error.
+const std::string* sector(Source& s, uint64_t b) {
+  if (auto it = s.kept.find(b); it != s.kept.end()) return &it->second;
+  uint64_t at = b * kBlock;
+  std::string bytes(kBlock, '\0');
+  if (s.inpos != at && !s.in.seek(at)) return nullptr;
+  bytes.resize(s.in.read(bytes.data(), kBlock));
+  s.inpos = at + bytes.size();
+  if (s.kept.size() < kKept) return &s.kept.emplace(b, std::move(bytes)).first->second;
+  s.spare = std::move(bytes);
+  return &s.spare;
+}
+
 la_ssize_t readcb(archive*, void* data, const void** out) {
   auto& s = *static_cast<Source*>(data);
-  uint64_t block = s.pos / kBlock, at = block * kBlock;
-  auto it = s.kept.find(block);
-  const std::string* bytes = it == s.kept.end() ? nullptr : &it->second;
-  if (!bytes) {
-    std::string b(kBlock, '\0');
-    if (s.inpos != at && !s.in.seek(at)) return -1;
-    b.resize(s.in.read(b.data(), kBlock));
-    s.inpos = at + b.size();
-    if (s.kept.size() < kKept) {
-      bytes = &s.kept.emplace(block, std::move(b)).first->second;
-    } else {
-      s.spare = std::move(b);
-      bytes = &s.spare;
-    }
-  }
-  size_t off = size_t(s.pos - at);
+  const std::string* bytes = sector(s, s.pos / kBlock);
+  if (!bytes) return -1;
+  size_t off = size_t(s.pos % kBlock);
   if (off >= bytes->size()) return 0;
   *out = bytes->data() + off;
   s.pos += bytes->size() - off;
   return la_ssize_t(bytes->size() - off);
+}
+
+// The DOS time and date fields of the local header whose name and extra
+// field end at data, which is where libarchive stands once it has read a
+// member's header. Searched back from there: headers are short, so this
+// touches the sectors libarchive has just read. False when none fits.
+bool dosfields(Source& s, uint64_t data, uint16_t& date, uint16_t& time) {
+  constexpr uint64_t kFixed = 30, kLongest = kFixed + 2 * 0xFFFF;
+  if (data < kFixed) return false;
+  uint64_t lowest = data > kLongest ? data - kLongest : 0;
+  std::string w;  // from the start of sector b on, with what follows of it
+  for (uint64_t b = (data - 1) / kBlock + 1; b-- > lowest / kBlock;) {
+    const std::string* got = sector(s, b);
+    if (!got) return false;
+    w = *got + w.substr(0, kFixed - 1);
+    const auto* p = reinterpret_cast<const unsigned char*>(w.data());
+    uint64_t at = b * kBlock;
+    if (data - kFixed < at) continue;  // no header can start this late
+    for (size_t i = size_t(std::min<uint64_t>(got->size(), data - kFixed - at + 1)); i-- > 0;) {
+      if (at + i < lowest) return false;
+      if (i + kFixed > w.size() || std::memcmp(p + i, "PK\3\4", 4) != 0) continue;
+      if (at + i + kFixed + platform::get16(p + i + 26) + platform::get16(p + i + 28) != data)
+        continue;
+      time = platform::get16(p + i + 10);
+      date = platform::get16(p + i + 12);
+      return true;
+    }
+  }
+  return false;
 }
 
 la_int64_t skipcb(archive*, void* data, la_int64_t request) {
@@ -127,11 +157,10 @@ Outcome readwith(Format f, platform::InStream& in, MemberList& list) {
     if (!folder) {
       Member m;
       m.path = path;
-      int64_t t = archive_entry_mtime(e);
-      // A ZIP holds DOS fields; when libarchive prefers an extended Unix time
-      // instead, Info-ZIP's rounding up to even seconds gives the fields back.
-      if (f != Format::lha) t = (t + 1) & ~int64_t(1);
-      dostime(t, m.date, m.time);
+      // A ZIP's own stamp is its DOS fields; libarchive's time is the
+      // extended Unix time when there is one, made wherever the archive was.
+      if (f == Format::lha || !dosfields(src, uint64_t(archive_filter_bytes(a, 0)), m.date, m.time))
+        dostime(archive_entry_mtime(e), m.date, m.time);
       int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
       m.size = uint32_t(std::clamp<int64_t>(size, 0, UINT32_MAX));
       list.members.push_back(std::move(m));
