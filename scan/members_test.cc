@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <sstream>
 
@@ -171,6 +172,16 @@ std::vector<Seen> lsarlist(const std::string& text) {
     if (auto v = field("  Size:")) out.back().size = uint32_t(std::stoul(*v));
     if (auto v = field("  Last modified:")) out.back().when = evensecond(v->substr(0, 19));
     if (auto v = field("  Compression type:"); v && *v == "-lhd-") out.back().path += "/";
+    // A level 2 header holds a Unix time, which lsar shows in UTC.
+    if (auto v = field("  LHAHeaderLevel:"); v && *v == "2") {
+      std::tm tm{};
+      strptime(out.back().when.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
+      std::time_t t = timegm(&tm);
+      localtime_r(&t, &tm);
+      char local[32];
+      std::strftime(local, sizeof local, "%Y-%m-%d %H:%M:%S", &tm);
+      out.back().when = local;
+    }
   }
   return out;
 }
@@ -183,7 +194,8 @@ class Members : public ScanTest {
  protected:
   void SetUp() override {
     ScanTest::SetUp();
-    ::setenv("TZ", "UTC", 1);
+    // Not UTC, so that Unix times must be turned into local ones.
+    ::setenv("TZ", "America/New_York", 1);
     ::tzset();
   }
   // Walks a root holding the archive, then NEXT.TXT, then \SUB.
@@ -236,8 +248,8 @@ TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
        zipinfo},
       {"zip without extra fields", "zip -q -r -X ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
       {"zip encrypted", "zip -q -r -e -P secret ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
-      // Its DOS fields hold New York's time, its extended time fields UTC.
-      {"zip made in another time zone", "TZ=America/New_York zip -q -r ../T.ZIP .", "T.ZIP",
+      // Its DOS fields hold Tokyo's time, its extended time fields UTC.
+      {"zip made in another time zone", "TZ=Asia/Tokyo zip -q -r ../T.ZIP .", "T.ZIP",
        "zipinfo -v T.ZIP", zipinfo},
       {"zip deflated", "zip -q -r -9 ../T.ZIP . && zip -q -r -9 ../T.ZIP .", "T.ZIP",
        "zipinfo -v T.ZIP", zipinfo},
@@ -286,7 +298,7 @@ TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
 TEST_F(Members, LocalHeadersGiveTheirDosFields) {
   TempDir dir;
   ASSERT_TRUE(dir.sh(kTree));
-  ASSERT_TRUE(dir.sh("cd src && TZ=America/New_York zip -q -r -D ../T.ZIP ."));
+  ASSERT_TRUE(dir.sh("cd src && TZ=Asia/Tokyo zip -q -r -D ../T.ZIP ."));
   std::vector<Seen> want;
   for (Seen s : zipinfo(dir.out("zipinfo -v T.ZIP"))) {
     s.path = kDosNames.at(lastpart(s.path));
