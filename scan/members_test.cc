@@ -324,6 +324,26 @@ TEST_F(Members, LocalHeadersGiveTheirDosFields) {
   }
 }
 
+// More headers than the reader keeps sectors of: the DOS fields are still
+// found, and looking for them never spoils what libarchive is reading.
+TEST_F(Members, ManyHeaders) {
+  TempDir dir;
+  ASSERT_TRUE(
+      dir.sh("mkdir f l && cd f && for i in $(seq 1000 1799); do : > F$i.TXT; done && "
+             "touch -d '1994-03-05 13:45:51' * && TZ=Asia/Tokyo zip -q ../F.ZIP * && cd ../l && "
+             "for i in $(seq 1000 1799); do ln -s target L$i; done && zip -q -y ../L.ZIP *"));
+  std::vector<Seen> want = zipinfo(dir.out("zipinfo -v F.ZIP"));
+  ASSERT_EQ(want.size(), 800u);
+  start(1000, 10, 10);
+  walk("F.ZIP", readall(dir / "F.ZIP"));
+  EXPECT_EQ(members(), want);
+  EXPECT_EQ(con.take(), "");
+  start(1000, 10, 10);
+  walk("L.ZIP", readall(dir / "L.ZIP"));
+  EXPECT_EQ(members().size(), 800u);
+  EXPECT_EQ(con.take(), "");
+}
+
 // Damage ends the archive, never the folder: what was read whole stays.
 TEST_F(Members, DamagedArchivesKeepWhatWasReadWhole) {
   TempDir dir;
@@ -452,6 +472,16 @@ TEST_F(Members, NamesAsDosWouldHoldThem) {
        {"ALONGN~1.TXT", "ALONGN~2.TXT", "ALONGN~3.TXT", "NOTES~1.MAR"},
        ""},
       {"UTF-8 letters code page 437 holds", {{"caf\xC3\xA9.txt", ""}}, {"CAF\x90.TXT"}, ""},
+      // What DOS archivers store: the bytes of code page 437, no UTF-8.
+      {"code page 437 names of a DOS archiver",
+       {{"caf\x82.txt", ""},
+        {"\x84"
+         "ber.doc",
+         ""}},
+       {"CAF\x90.TXT",
+        "\x8E"
+        "BER.DOC"},
+       ""},
       {"a control character is a damaged name",
        {{"BAD\x07.TXT", ""}, {"GOOD.TXT", ""}},
        {"GOOD.TXT"},

@@ -35,8 +35,9 @@ struct Source {
   std::string spare = {};  // a sector read once kept is full
 };
 
-// Sector b of the file, from those kept or read now; nullptr on a read error.
-const std::string* sector(Source& s, uint64_t b) {
+// Sector b of the file, from those kept or read now into spare once they are
+// full; nullptr on a read error.
+const std::string* sector(Source& s, uint64_t b, std::string& spare) {
   if (auto it = s.kept.find(b); it != s.kept.end()) return &it->second;
   uint64_t at = b * kBlock;
   std::string bytes(kBlock, '\0');
@@ -44,13 +45,13 @@ const std::string* sector(Source& s, uint64_t b) {
   bytes.resize(s.in.read(bytes.data(), kBlock));
   s.inpos = at + bytes.size();
   if (s.kept.size() < kKept) return &s.kept.emplace(b, std::move(bytes)).first->second;
-  s.spare = std::move(bytes);
-  return &s.spare;
+  spare = std::move(bytes);
+  return &spare;
 }
 
 la_ssize_t readcb(archive*, void* data, const void** out) {
   auto& s = *static_cast<Source*>(data);
-  const std::string* bytes = sector(s, s.pos / kBlock);
+  const std::string* bytes = sector(s, s.pos / kBlock, s.spare);
   if (!bytes) return -1;
   size_t off = size_t(s.pos % kBlock);
   if (off >= bytes->size()) return 0;
@@ -61,15 +62,20 @@ la_ssize_t readcb(archive*, void* data, const void** out) {
 
 // The DOS time and date fields of the local header whose name and extra
 // field end at data, which is where libarchive stands once it has read a
-// member's header. Searched back from there: headers are short, so this
-// touches the sectors libarchive has just read. False when none fits.
-bool dosfields(Source& s, uint64_t data, uint16_t& date, uint16_t& time) {
+// member's header. Searched back from there, never past after (where the
+// last header's data began): headers are short, so this touches the sectors
+// libarchive has just read. False when none fits (a link's header is followed
+// by its target). libarchive may still be reading from s.spare, so sectors
+// that are not kept go to a spare of its own.
+bool dosfields(Source& s, uint64_t after, uint64_t data, uint16_t& date, uint16_t& time) {
   constexpr uint64_t kFixed = 30, kLongest = kFixed + 2 * 0xFFFF;
   if (data < kFixed) return false;
   uint64_t lowest = data > kLongest ? data - kLongest : 0;
+  if (after < data) lowest = std::max(lowest, after);
+  std::string spare;
   std::string w;  // from the start of sector b on, with what follows of it
   for (uint64_t b = (data - 1) / kBlock + 1; b-- > lowest / kBlock;) {
-    const std::string* got = sector(s, b);
+    const std::string* got = sector(s, b, spare);
     if (!got) return false;
     w = *got + w.substr(0, kFixed - 1);
     const auto* p = reinterpret_cast<const unsigned char*>(w.data());
@@ -128,6 +134,7 @@ Outcome readwith(Format f, platform::InStream& in, MemberList& list) {
   archive_read_set_seek_callback(a, seekcb);
   archive_read_set_callback_data(a, &src);
   Outcome out = Outcome::ok;
+  uint64_t after = 0;  // where the last header's data began
   if (archive_read_open1(a) != ARCHIVE_OK) {
     out = archive_format(a) == 0 ? Outcome::unknown : Outcome::failed;
   }
@@ -154,17 +161,19 @@ Outcome readwith(Format f, platform::InStream& in, MemberList& list) {
     size_t len = std::strlen(path);
     bool folder = archive_entry_filetype(e) == AE_IFDIR ||
                   (len > 0 && (path[len - 1] == '/' || path[len - 1] == '\\'));
+    uint64_t data = uint64_t(archive_filter_bytes(a, 0));
     if (!folder) {
       Member m;
       m.path = path;
       // A ZIP's own stamp is its DOS fields; libarchive's time is the
       // extended Unix time when there is one, made wherever the archive was.
-      if (f == Format::lha || !dosfields(src, uint64_t(archive_filter_bytes(a, 0)), m.date, m.time))
+      if (f == Format::lha || !dosfields(src, after, data, m.date, m.time))
         dostime(archive_entry_mtime(e), m.date, m.time);
       int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
       m.size = uint32_t(std::clamp<int64_t>(size, 0, UINT32_MAX));
       list.members.push_back(std::move(m));
     }
+    after = data;
     if (archive_read_data_skip(a) < ARCHIVE_WARN) {
       out = Outcome::failed;
       break;
