@@ -14,6 +14,8 @@
 #include "platform/drive.h"
 #include "platform/system.h"
 
+struct stat;
+
 namespace platform {
 
 /// One directory entry as DOS listed it.
@@ -61,8 +63,9 @@ class Disk {
   std::function<void(const std::string&)> warn;
 };
 
-/// A disk image or block device at path; mounted on the first ready().
-std::unique_ptr<Disk> fatdisk(const std::string& path);
+/// A disk image or block device at path; mounted on the first ready(), which
+/// takes seen (the path's status just looked up), when given, as its own.
+std::unique_ptr<Disk> fatdisk(const std::string& path, const struct stat* seen = nullptr);
 /// A host directory acting as a disk.
 std::unique_ptr<Disk> hostdirdisk(const std::string& path);
 

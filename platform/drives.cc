@@ -123,6 +123,7 @@ class HostDrives : public Drives {
     auto entries = d->list(p->dirs);
     if (!entries) return nullptr;
     std::vector<FindData> found;
+    found.reserve(entries->size());
     for (const Entry& e : *entries)
       if (wanted(e.attr, attr) && match11(*want, e.name)) found.push_back(finddata(e));
     if (found.empty()) return nullptr;
@@ -203,8 +204,8 @@ class HostDrives : public Drives {
         const std::string& path = s->paths[s->current];
         if (!s->disk) {
           struct stat st;
-          bool dir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-          s->disk = dir ? hostdirdisk(path) : fatdisk(path);
+          bool known = ::stat(path.c_str(), &st) == 0, dir = known && S_ISDIR(st.st_mode);
+          s->disk = dir ? hostdirdisk(path) : fatdisk(path, known ? &st : nullptr);
           s->disk->warn = [this, drive, path](const std::string& p) {
             if (warn) warn(prefix(drive) + path + ": " + p);
           };

@@ -225,6 +225,26 @@ uint64_t Volume::freeclusters() {
       const uint8_t* p = chunk.data();
       const uint64_t lim = base + chunk.size();
       if (b_.fatbits == 12) {
+        // Two entries in every three bytes, from an even cluster on.
+        if (c & 1 && c < end && uint64_t(c) + c / 2 + 2 <= lim) {
+          uint64_t o = uint64_t(c) + c / 2 - base;
+          free += (p[o] | uint32_t(p[o + 1]) << 8) >> 4 == 0;
+          ++c;
+        }
+        uint64_t o = uint64_t(c) + c / 2;
+        if (c < end && o + 3 <= lim) {
+          uint64_t pairs = std::min<uint64_t>((end - c) / 2, (lim - o) / 3);
+          const uint8_t* q = p + (o - base);
+          uint64_t k = 0;
+          // Four entries in six bytes, read eight at a time while eight are there.
+          for (; k + 2 <= pairs && o + 3 * k + 8 <= lim; k += 2, q += 6) {
+            uint64_t w = le32(q) | uint64_t(le32(q + 4)) << 32;
+            free += !(w & 0xFFF) + !(w >> 12 & 0xFFF) + !(w >> 24 & 0xFFF) + !(w >> 36 & 0xFFF);
+          }
+          for (; k < pairs; ++k, q += 3)
+            free += ((q[0] | (q[1] & 0x0F) << 8) == 0) + ((q[1] >> 4 | q[2] << 4) == 0);
+          c += uint32_t(2 * pairs);
+        }
         for (; c < end && uint64_t(c) + c / 2 + 2 <= lim; ++c) {
           uint64_t o = uint64_t(c) + c / 2 - base;
           uint32_t v = p[o] | uint32_t(p[o + 1]) << 8;
@@ -330,7 +350,7 @@ bool Volume::soundsubdir(const Entry& e, const std::string& path, const std::vec
            ", which is not on the disk; it is left out");
     return false;
   }
-  auto [it, fresh] = owner_.emplace(c, path);
+  auto [it, fresh] = owner_.try_emplace(c, path);
   if (!fresh && it->second != path) {
     report(path + ": this directory shares its clusters with " + it->second + "; it is left out");
     return false;
@@ -372,8 +392,10 @@ std::optional<std::vector<Entry>> Volume::list(const std::vector<std::string>& d
     up.push_back(c);
     path = sub;
   }
+  const std::vector<Entry>& all = readdir(up.back(), path);
   std::vector<Entry> out;
-  for (const Entry& e : readdir(up.back(), path)) {
+  out.reserve(all.size());
+  for (const Entry& e : all) {
     if (issubdir(e) && !isdot(e) && !soundsubdir(e, path + "\\" + dotname(e.name), up)) continue;
     out.push_back(e);
   }

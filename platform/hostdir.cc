@@ -369,7 +369,7 @@ void packtime(long long t, uint16_t& date, uint16_t& time) {
 
 std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
                                      bool root) {
-  HostList list = hostlist(dir, root);
+  HostList list = hostlist(dir, root, nullptr, false);
   const HostEntry* h = find(list.entries, component);
   if (!h) return std::nullopt;
   return h->host;
