@@ -73,26 +73,61 @@ void Core::Holes::clear() {
   nonempty = 0;
 }
 
+namespace {
+
+inline size_t slotof(uint32_t addr, size_t mask) {
+  uint64_t h = uint64_t(addr) * 0x9E3779B97F4A7C15ull;
+  return size_t(h ^ h >> 32) & mask;
+}
+
+}  // namespace
+
 Core::Block* Core::at(uint32_t addr) {
-  if (addr & 1) return nullptr;
-  uint32_t i = addr >> 1, p = i >> kPageBits;
-  if (p >= pages_.size() || !pages_[p]) return nullptr;
-  Block* b = &pages_[p][i & ((1u << kPageBits) - 1)];
-  return b->size ? b : nullptr;
+  if (addr & 1 || slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = slotof(addr, mask);; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.addr == addr) return s.block.size ? &s.block : nullptr;
+    if (s.addr == 0) return nullptr;
+  }
 }
 
 Core::Block& Core::slot(uint32_t addr) {
-  uint32_t i = addr >> 1, p = i >> kPageBits;
-  if (p < pages_.size() && pages_[p]) [[likely]]
-    return pages_[p][i & ((1u << kPageBits) - 1)];
+  if (!slots_.empty()) [[likely]] {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = slotof(addr, mask);; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.addr == addr) return s.block;
+      if (s.addr == 0) {
+        if ((taken_ + 1) * 4 > slots_.size() * 3) break;  // three quarters full: afresh
+        s.addr = addr;
+        ++taken_;
+        return s.block;
+      }
+    }
+  }
   return newslot(addr);
 }
 
 Core::Block& Core::newslot(uint32_t addr) {
-  uint32_t i = addr >> 1, p = i >> kPageBits;
-  if (p >= pages_.size()) pages_.resize(p + 1);
-  if (!pages_[p]) pages_[p] = std::make_unique<Block[]>(size_t(1) << kPageBits);
-  return pages_[p][i & ((1u << kPageBits) - 1)];
+  // Only the live blocks move over, into a table a little under half full.
+  std::vector<Slot> old;
+  old.swap(slots_);
+  size_t live = 1;
+  for (const Slot& s : old) live += s.addr && s.block.size;
+  size_t size = 1024;
+  while (size * 3 < live * 8) size *= 2;
+  slots_.assign(size, Slot{});
+  taken_ = 0;
+  const size_t mask = size - 1;
+  for (const Slot& s : old) {
+    if (!s.addr || !s.block.size) continue;
+    size_t i = slotof(s.addr, mask);
+    while (slots_[i].addr) i = (i + 1) & mask;
+    slots_[i] = s;
+    ++taken_;
+  }
+  return slot(addr);
 }
 
 uint32_t Core::take(uint32_t n) {
@@ -178,7 +213,8 @@ void Core::reset(uint32_t budget) {
   budget_ = budget;
   top_ = 16;
   last_ = 0;
-  pages_.clear();
+  slots_.clear();
+  taken_ = 0;
   holes_.clear();
 }
 

@@ -44,13 +44,18 @@ class Core {
   uint32_t budget_;
   uint32_t top_ = 16;  // the first bytes are the runtime's own
   uint32_t last_ = 0;  // the highest block below top_, 0 when there is none
-  // The blocks below top_, by address. Every address is even, so a block's
-  // books sit in slot addr / 2 of a page made on first use: no node per block.
-  static constexpr uint32_t kPageBits = 11;  ///< slots per page, as a power of two
-  std::vector<std::unique_ptr<Block[]>> pages_;
+  // The blocks below top_, by address: a table with open addressing, twelve
+  // bytes a block. A slot whose size is 0 names an address where no block
+  // starts now; it keeps its place until the table is made afresh.
+  struct Slot {
+    uint32_t addr = 0;  ///< 0: empty
+    Block block{0, 0};
+  };
+  std::vector<Slot> slots_;
+  uint32_t taken_ = 0;  ///< slots with an address, dead ones included
   Block* at(uint32_t addr);
-  Block& slot(uint32_t addr);
-  Block& newslot(uint32_t addr);  ///< slot, making its page
+  Block& slot(uint32_t addr);     ///< the books at addr, made when there are none
+  Block& newslot(uint32_t addr);  ///< slot, making the table afresh first
   // The free blocks among them, by size class (the size's highest bit) and
   // address, so that the first fit needs one look per class, not a walk.
   struct Holes {
