@@ -99,7 +99,7 @@ Core::Block& Core::slot(uint32_t addr) {
       Slot& s = slots_[i];
       if (s.addr == addr) return s.block;
       if (s.addr == 0) {
-        if ((taken_ + 1) * 4 > slots_.size() * 3) break;  // three quarters full: afresh
+        if ((taken_ + 1) * 8 > slots_.size() * 5) break;  // five eighths full: afresh
         s.addr = addr;
         ++taken_;
         return s.block;
@@ -110,13 +110,13 @@ Core::Block& Core::slot(uint32_t addr) {
 }
 
 Core::Block& Core::newslot(uint32_t addr) {
-  // Only the live blocks move over, into a table a little under half full.
+  // Only the live blocks move over, into a table under a third full.
   std::vector<Slot> old;
   old.swap(slots_);
   size_t live = 1;
   for (const Slot& s : old) live += s.addr && s.block.size;
   size_t size = 1024;
-  while (size * 3 < live * 8) size *= 2;
+  while (size * 5 < live * 16) size *= 2;
   slots_.assign(size, Slot{});
   taken_ = 0;
   const size_t mask = size - 1;
