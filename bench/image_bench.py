@@ -4,8 +4,10 @@ pipe, adds every image (1.44M, 16 files each) and quits; the floor program
 (imagefloor) reads the same boot sectors, FATs and directories of the same
 images. Whole processes, alternating rounds, medians.
 
-Usage: image_bench.py DORNAVIK IMAGEFLOOR [images ...] [--rounds N]
+Usage: image_bench.py DORNAVIK IMAGEFLOOR [images ...] [--rounds N] [--small]
   images: one or more counts (default 1000); several show how the cost grows.
+  --small: 160K images of one file each, so that the counts can go up to the
+  most disks a catalogue holds (16379).
 """
 import os
 import shutil
@@ -31,10 +33,10 @@ def timed(args, **kw):
     return took, p.stdout
 
 
-def bench(dornavik, floor, count, rounds, work):
+def bench(dornavik, floor, count, rounds, work, small):
     disks = os.path.join(work, "n%d" % count)
     os.makedirs(disks)
-    paths, _ = fixtures.images(disks, count)
+    paths = fixtures.smallimages(disks, count) if small else fixtures.images(disks, count)[0]
     with open(os.path.join(disks, "BENCH.CNF"), "wb") as f:
         f.write(configbytes(maxfiles=16379, maxdisks=16379, maxsubdirs=16379, arc=True))
     env = dict(fixtures.ENV, TAVOCNF="BENCH.CNF", TAVO_A=os.path.join(disks, "disk*.img"),
@@ -53,9 +55,9 @@ def bench(dornavik, floor, count, rounds, work):
             base.append(f)
             quit.append(q)
     a, b, q = (statistics.median(x) for x in (ours, base, quit))
-    print("%6d images  A %8.3f s (%6.1f us/image)   floor %8.3f s (%6.1f us/image)   "
+    print("%6d %s  A %8.3f s (%6.1f us/image)   floor %8.3f s (%6.1f us/image)   "
           "ratio %5.2f   start-and-quit %.4f s" %
-          (count, a, a / count * 1e6, b, b / count * 1e6, a / b, q))
+          (count, "small images" if small else "images", a, a / count * 1e6, b, b / count * 1e6, a / b, q))
     shutil.rmtree(disks)
 
 
@@ -74,7 +76,7 @@ def main():
     try:
         print("(medians of %d rounds, whole processes, keys from a pipe)" % rounds)
         for c in counts:
-            bench(dornavik, floor, c, rounds, work)
+            bench(dornavik, floor, c, rounds, work, "--small" in sys.argv)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

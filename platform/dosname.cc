@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "platform/cp437.h"
@@ -159,6 +160,10 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
       done[i] = true;
     }
   }
+  // Names once taken stay taken, so a stem whose ~k was the first free one
+  // starts at ~k+1 next time: a folder of many long names that share their
+  // first letters is not tried from ~1 for every name.
+  std::map<std::pair<std::string, std::string>, unsigned> next;
   for (size_t i = 0; i < hostnames.size(); ++i) {
     if (done[i]) continue;
     bool lossy = false;
@@ -169,7 +174,8 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
     std::string base = shortpart(h.substr(0, dot), 8);
     std::string ext = dot == std::string_view::npos ? "" : shortpart(h.substr(dot + 1), 3);
     if (base.empty()) base.push_back('_');
-    for (unsigned k = 1;; ++k) {
+    unsigned& from = next[{base, ext}];
+    for (unsigned k = std::max(from, 1u);; ++k) {
       char tail[12];
       int len = std::snprintf(tail, sizeof tail, "~%u", k);
       size_t keep = std::min(base.size(), size_t(8 - len));
@@ -181,6 +187,7 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
       n = stored(n);
       if (taken.insert(n).second) {
         out[i] = n;
+        from = k + 1;
         break;
       }
     }
