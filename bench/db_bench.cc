@@ -19,6 +19,7 @@
 #include "platform/core.h"
 #include "platform/drive.h"
 #include "platform/files.h"
+#include "platform/scriptconsole.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
   auto save = [&](const std::string& name) {
     dbname = name;
     con.type(files->exists(name) ? "\ny" : "\n");
-    putqel(dos);
+    putqel(dos, config::cfg.bak);
     std::string said = con.take();
     if (said.find("Written to disk") == std::string::npos) {
       std::fprintf(stderr, "%s\n", said.c_str());
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
       [&] {
         dbname = a;
         con.type("\n");
-        getqel(dos);
+        getqel(dos, config::maxima());
         if (cat.nfiles != kFiles) {
           std::fprintf(stderr, "%s\n", con.take().c_str());
           std::abort();

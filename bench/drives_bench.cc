@@ -10,6 +10,7 @@
 
 #include "platform/disk.h"
 #include "platform/fat.h"
+#include "platform/memsource.h"
 
 namespace fs = std::filesystem;
 using platform::FindData;

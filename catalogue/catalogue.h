@@ -60,6 +60,13 @@ struct FileRecord {
   static void operator delete(void* p, size_t n) noexcept;
 };
 
+/// The three maxima the configuration sets for the Catalogue's arrays.
+struct Maxima {
+  uint16_t files = 0;    ///< maximum files
+  uint16_t disks = 0;    ///< maximum disks
+  uint16_t subdirs = 0;  ///< maximum subdirectories
+};
+
 /// A SubdirRecord is the entry of the same index in subdirnames and subdirvolumes.
 struct Catalogue {
   uint16_t nvolumes = 0;                               ///< VolumeRecords in use

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "platform/scriptconsole.h"
 
 namespace catalogue {
 namespace {

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/coding.h"
 #include "catalogue/complete.h"
-#include "config/config.h"
+#include "catalogue/dbformat.h"
+#include "console/conio.h"
+#include "platform/dosname.h"
 #include "platform/system.h"
-#include "shell/conio.h"
 
 namespace catalogue {
 
@@ -20,13 +20,6 @@ std::optional<std::string> dbname;
 
 namespace {
 
-constexpr char kMagic[] = "DORNAVIK";
-constexpr char kVersion[] = "3.0";
-constexpr size_t kVolumeBytes = 26;
-constexpr size_t kFixedBytes = 25;
-/// The longest text line a reader takes whole.
-constexpr size_t kLineMax = 254;
-
 const std::string& remembered() {
   if (!dbname) dbname = defaultdbname();
   return *dbname;
@@ -36,53 +29,20 @@ const std::string& remembered() {
 // name, which it becomes.
 std::string askname(Console& con, const char* prompt) {
   con.print(prompt, shown(remembered()).c_str());
-  auto typed = shell::getname(con, 60, 1);
+  auto typed = console::getname(con, 60, 1);
   dbname = complete(typed ? typed->str() : "", remembered());
   return *dbname;
 }
 
-// A text line as a reader will see it: a line that held a newline (also 8Ah,
-// which the 7-bit reader takes for one) or more than 254 characters would
-// shift every later record.
-std::string_view safeline(std::string_view text, std::string& scratch) {
-  bool clean = text.size() <= kLineMax;
-  for (char c : text)
-    if ((c & 0x7F) == '\n') clean = false;
-  if (clean) return text;
-  scratch.assign(text.substr(0, kLineMax));
-  for (char& c : scratch)
-    if ((c & 0x7F) == '\n') c = '.';
-  return scratch;
-}
-
-void putmarked(std::string& out, const std::optional<platform::CoreText>& text,
-               std::string& scratch) {
-  if (!text) {
-    out += ' ';
-    return;
-  }
-  out += 'C';
-  out += safeline(text->str(), scratch);
-  out += '\n';
+std::optional<std::string_view> textof(const std::optional<platform::CoreText>& text) {
+  if (!text) return std::nullopt;
+  return std::string_view(text->str());
 }
 
 }  // namespace
 
 std::string defaultdbname() {
   return platform::envvar("TAVODIR").value_or("DORNAVIK.DIR");
-}
-
-bool samename(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x -= 0x20;
-    if (y >= 'a' && y <= 'z') y -= 0x20;
-    if (x == '/') x = '\\';
-    if (y == '/') y = '\\';
-    if (x != y) return false;
-  }
-  return true;
 }
 
 bool writecat(BufOut& out) {
@@ -95,29 +55,28 @@ bool writecat(BufOut& out) {
     rec.clear();
     return ok;
   };
-  out.putln(kMagic);
-  out.putln(kVersion);
-  put16(rec, cat.nvolumes);
-  put16(rec, cat.nsubdirs);
-  put16(rec, cat.nfiles);
+  if (!writeheader(out, Counts{cat.nvolumes, cat.nsubdirs, cat.nfiles})) return false;
+  unsigned char fixed[kVolumeBytes > kFixedBytes ? kVolumeBytes : kFixedBytes];
   for (uint16_t i = 0; i < cat.nvolumes; i++) {
     const VolumeRecord& v = *cat.volumes[i];
-    std::string name = v.name.str().substr(0, 11);
-    name.resize(11, ' ');
-    rec += name;
-    put32(rec, v.total);
-    put32(rec, v.free);
-    put16(rec, v.files);
-    put16(rec, v.subdirs);
-    put16(rec, v.indexed);
-    rec += v.bootable;
+    VolumeFields r;
+    std::string_view name = v.name.str();
+    std::memset(r.name, ' ', sizeof r.name);
+    name.substr(0, sizeof r.name).copy(r.name, sizeof r.name);
+    r.total = v.total;
+    r.free = v.free;
+    r.files = v.files;
+    r.subdirs = v.subdirs;
+    r.indexed = v.indexed;
+    r.bootable = v.bootable;
+    encodevolume(r, fixed);
+    rec.append(reinterpret_cast<const char*>(fixed), kVolumeBytes);
     if (!spill()) return false;
   }
   for (uint16_t i = 0; i < cat.nsubdirs; i++) {
-    put16(rec, cat.subdirvolumes[i]);
     const auto& name = cat.subdirnames[i];
-    rec += safeline(name ? std::string_view(name->str()) : std::string_view(), scratch);
-    rec += '\n';
+    putsubdir(rec, cat.subdirvolumes[i], name ? std::string_view(name->str()) : std::string_view(),
+              scratch);
     if (!spill()) return false;
   }
   for (uint16_t i = 0; i < cat.nfiles; i++) {
@@ -133,15 +92,18 @@ bool writecat(BufOut& out) {
       if (next.category) __builtin_prefetch(next.category->str().data());
     }
     const FileRecord& f = *cat.files[i];
-    rec.append(f.name, sizeof f.name);
-    rec.append(f.ext, sizeof f.ext);
-    put16(rec, f.date);
-    put16(rec, f.time);
-    put32(rec, f.size);
-    put16(rec, f.volume);
-    put16(rec, f.subdir);
-    putmarked(rec, f.comment, scratch);
-    putmarked(rec, f.category, scratch);
+    FileFields r;
+    std::memcpy(r.name, f.name, sizeof r.name);
+    std::memcpy(r.ext, f.ext, sizeof r.ext);
+    r.date = f.date;
+    r.time = f.time;
+    r.size = f.size;
+    r.volume = f.volume;
+    r.subdir = f.subdir;
+    encodefile(r, fixed);
+    rec.append(reinterpret_cast<const char*>(fixed), kFixedBytes);
+    putmarked(rec, textof(f.comment), scratch);
+    putmarked(rec, textof(f.category), scratch);
     if (!spill()) return false;
   }
   return out.write(rec);
@@ -153,30 +115,27 @@ bool validcat() {
     return false;
   for (uint16_t i = 0; i < cat.nvolumes; i++)
     if (!cat.volumes[i]) return false;
-  for (uint16_t i = 0; i < cat.nsubdirs; i++) {
-    if (!cat.subdirnames[i]) return false;
-    uint16_t v = cat.subdirvolumes[i];
-    if (v >= cat.nvolumes && !(i == 0 && v == 0)) return false;
-  }
+  const Counts counts{cat.nvolumes, cat.nsubdirs, cat.nfiles};
+  for (uint16_t i = 0; i < cat.nsubdirs; i++)
+    if (!cat.subdirnames[i] || !subdirok(i, cat.subdirvolumes[i], cat.nvolumes)) return false;
   for (uint16_t i = 0; i < cat.nfiles; i++) {
     const FileRecord* f = cat.files[i].get();
-    if (!f || f->vol() >= cat.nvolumes) return false;
-    if (f->subdir >= (f->member() ? cat.nfiles : cat.nsubdirs)) return false;
+    if (!f || !fileok(f->volume, f->subdir, counts)) return false;
     if (cat.order[i] >= cat.nfiles) return false;
   }
   return true;
 }
 
-void putqel(platform::Dos& dos) {
+void putqel(platform::Dos& dos, int bak) {
   Console& con = dos.con;
   std::string outname = askname(con, "\nName of output file (default %s): ");
   std::string bakname = complete(".BAK", outname);
-  if (config::cfg.bak && samename(outname, bakname)) {
+  if (bak && platform::samedosname(outname, bakname)) {
     con.print("%cYou don't really want to use .BAK as the file extension do you?\n", kBel);
     return;
   }
   if (dos.files.exists(outname)) {
-    if (config::cfg.bak) {
+    if (bak) {
       if (dos.files.exists(bakname)) {
         if (!dos.files.remove(bakname)) {
           con.print("%cUnable to erase old .BAK file, new file not saved\n", kBel);
@@ -192,7 +151,7 @@ void putqel(platform::Dos& dos) {
       con.print("Old file renamed %s\n", shown(bakname).c_str());
     } else {
       con.print("File %s already exists, OK to overwrite it (Y/N)? ", shown(outname).c_str());
-      if (!shell::yesno(con, -1)) {
+      if (!console::yesno(con, -1)) {
         con.print("Database not saved\n");
         return;
       }
@@ -226,9 +185,10 @@ enum class Load { ok, readerror, badmagic, toolarge, outofcore };
 // allocated, with the counts raised at once, so that the Catalogue can be
 // emptied on any way out.
 struct Loader {
-  Loader(Console& c, platform::InStream& file) : con(c), in(file) {}
+  Loader(Console& c, platform::InStream& file, const Maxima& m) : con(c), in(file), max(m) {}
   Console& con;
   BufIn in;
+  Maxima max;
   int lastv = -1, lasts = -1, lastf = -1;  ///< the records started in each section
   bool fixedread = false;                  ///< the fixed part of file lastf is complete
   bool release1 = false;
@@ -239,26 +199,23 @@ struct Loader {
 };
 
 Load Loader::text(std::optional<platform::CoreText>& into) {
-  int marker = in.getc();
-  if (marker < 0 || marker == 0xFF) return Load::readerror;
-  if (marker == ' ') return Load::ok;
-  if (!in.getln(line, int(kLineMax + 1))) return Load::readerror;
+  Marked m = readmarked(in, line);
+  if (m == Marked::readerror) return Load::readerror;
+  if (m == Marked::none) return Load::ok;
   into = platform::CoreText::make(line);
   return into ? Load::ok : Load::outofcore;
 }
 
 Load Loader::run() {
-  if (!in.getln(line, 9)) return Load::readerror;
-  if (line != kMagic) return Load::badmagic;
-  if (!in.getln(line, 7)) return Load::readerror;
-  release1 = !line.empty() && line[0] == '1';
-  long nv = in.get16(), ns = in.get16(), nf = in.get16();
-  if (nv < 0 || ns < 0 || nf < 0 || nv == 0xFFFF || ns == 0xFFFF || nf == 0xFFFF)
-    return Load::readerror;
+  Header h = readmagic(in, release1);
+  if (h == Header::readerror) return Load::readerror;
+  if (h == Header::notdatabase) return Load::badmagic;
+  Counts c;
+  if (!readcounts(in, c)) return Load::readerror;
+  const long nv = c.disks, ns = c.subdirs, nf = c.files;
   auto limit = [](uint16_t max, size_t room) { return long(std::min<size_t>(max, room)); };
-  if (nv > limit(config::cfg.maxdisks, cat.volumes.size()) ||
-      ns > limit(config::cfg.maxsubdirs, cat.subdirnames.size()) ||
-      nf > limit(config::cfg.maxfiles, cat.files.size())) {
+  if (nv > limit(max.disks, cat.volumes.size()) ||
+      ns > limit(max.subdirs, cat.subdirnames.size()) || nf > limit(max.files, cat.files.size())) {
     con.print("%cDatabase too large, has %d files, %d disks, %d subdirectories.\n", kBel, int(nf),
               int(nv), int(ns));
     con.print("Configuration info must be changed to read this database.\n");
@@ -277,25 +234,25 @@ Load Loader::run() {
     lastv = int(i);
     if (in.read(rec, kVolumeBytes) != kVolumeBytes) return Load::readerror;
     VolumeRecord& vr = *cat.volumes[i];
-    vr.name.assign(std::string_view(reinterpret_cast<const char*>(rec), 11));
-    vr.total = get32(rec + 11);
-    vr.free = get32(rec + 15);
-    vr.files = get16(rec + 19);
-    vr.subdirs = get16(rec + 21);
-    vr.indexed = get16(rec + 23);
-    vr.bootable = char(rec[25]);
+    VolumeFields r = decodevolume(rec);
+    vr.name.assign(std::string_view(r.name, sizeof r.name));
+    vr.total = r.total;
+    vr.free = r.free;
+    vr.files = r.files;
+    vr.subdirs = r.subdirs;
+    vr.indexed = r.indexed;
+    vr.bootable = r.bootable;
   }
   for (long i = 0; i < ns; i++) {
-    long vol = in.get16();
-    if (vol < 0 || vol == 0xFFFF) return Load::readerror;
-    if (!in.getln(line, int(kLineMax + 1))) return Load::readerror;
+    uint16_t vol;
+    if (!readsubdir(in, vol, line)) return Load::readerror;
     auto name = platform::CoreText::make(line);
     if (!name) return Load::outofcore;
     lasts = int(i);
     cat.subdirnames[i] = std::move(name);
-    cat.subdirvolumes[i] = uint16_t(vol);
+    cat.subdirvolumes[i] = vol;
     cat.nsubdirs = uint16_t(i + 1);
-    if (vol >= nv && !(i == 0 && vol == 0)) return Load::readerror;
+    if (!subdirok(uint16_t(i), vol, c.disks)) return Load::readerror;
   }
   for (long i = 0; i < nf; i++) {
     auto f = newfile();
@@ -307,16 +264,17 @@ Load Loader::run() {
     cat.nfiles = uint16_t(i + 1);
     if (in.read(rec, kFixedBytes) != kFixedBytes) return Load::readerror;
     FileRecord& fr = *cat.files[i];
-    std::memcpy(fr.name, rec, 9);
-    std::memcpy(fr.ext, rec + 9, 4);
+    FileFields r = decodefile(rec);
+    std::memcpy(fr.name, r.name, sizeof fr.name);
+    std::memcpy(fr.ext, r.ext, sizeof fr.ext);
     fr.name[8] = fr.ext[3] = '\0';  // the fields are strings however the file filled them
-    fr.date = get16(rec + 13);
-    fr.time = get16(rec + 15);
-    fr.size = get32(rec + 17);
-    fr.volume = get16(rec + 21);
-    fr.subdir = get16(rec + 23);
+    fr.date = r.date;
+    fr.time = r.time;
+    fr.size = r.size;
+    fr.volume = r.volume;
+    fr.subdir = r.subdir;
     fixedread = true;
-    if (fr.vol() >= nv || fr.subdir >= (fr.member() ? nf : ns)) return Load::readerror;
+    if (!fileok(fr.volume, fr.subdir, c)) return Load::readerror;
     if (Load r = text(fr.comment); r != Load::ok) return r;
     if (!release1)
       if (Load r = text(fr.category); r != Load::ok) return r;
@@ -361,12 +319,12 @@ void readerror(Loader& l) {
 
 }  // namespace
 
-void getqel(platform::Dos& dos) {
+void getqel(platform::Dos& dos, const Maxima& max) {
   Console& con = dos.con;
   if (cat.unsaved && cat.nvolumes > 0) {
     con.print("\n%cDatabase has not been saved, reading will destroy the in-core data.\n", kBel);
     con.print("Do you want to do this (Y/N)? ");
-    if (!shell::yesno(con, 0)) return;
+    if (!console::yesno(con, 0)) return;
   }
   std::string inname = askname(con, "\nName of input file (default %s): ");
   auto file = dos.files.openread(inname);
@@ -383,7 +341,7 @@ void getqel(platform::Dos& dos) {
     return;
   }
   con.print("\nLoading...");
-  Loader l(con, *file);
+  Loader l(con, *file, max);
   switch (l.run()) {
     case Load::ok:
       con.print("\n");

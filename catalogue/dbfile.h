@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/dbstream.h"
 #include "platform/dos.h"
 
@@ -17,19 +18,19 @@ extern std::optional<std::string> dbname;
 /// What the first W or G remembers: TAVODIR when set, else "DORNAVIK.DIR".
 std::string defaultdbname();
 
-/// The W option: asks for a name, keeps the old file as .BAK or asks to
-/// overwrite it, writes the Catalogue. Clears the unsaved-changes flag on success.
-void putqel(platform::Dos& dos);
-/// The G option: asks for a name and replaces the Catalogue with the file. After
-/// a failure the Catalogue is empty (Root only); every index of a loaded one is valid.
-void getqel(platform::Dos& dos);
+/// The W option: asks for a name, keeps the old file as .BAK (when bak is 1) or
+/// asks to overwrite it, writes the Catalogue. Clears the unsaved-changes flag on
+/// success.
+void putqel(platform::Dos& dos, int bak);
+/// The G option: asks for a name and replaces the Catalogue with the file, which
+/// may hold no more than max allows (nor the arrays room for). After a failure the
+/// Catalogue is empty (Root only); every index of a loaded one is valid.
+void getqel(platform::Dos& dos, const Maxima& max);
 
 /// Writes the Catalogue in the database layout; false at the first failed write
 /// (the bytes still buffered in out are not flushed).
 bool writecat(BufOut& out);
 /// True when every index in the Catalogue points at a record that exists.
 bool validcat();
-/// Two DOS names that name the same file (case and "/" against "\" ignored).
-bool samename(std::string_view a, std::string_view b);
 
 }  // namespace catalogue

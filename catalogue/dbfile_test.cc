@@ -397,7 +397,7 @@ TEST_F(DbTest, LongLines) {
   }
 }
 
-TEST_F(DbTest, TextIsSevenBitOnTheScreenControlCharactersAreDots) {
+TEST_F(DbTest, TextKeepsItsHighBytesOnTheScreenControlCharactersAreDots) {
   DbBytes db;
   db.header(1, 1, 2).volume("\x1b[2J\x07VOL").subdir(0, "Root");
   db.file("\x1b[5m", "\x9b", 0, 0, "caf\xe9");
@@ -408,12 +408,13 @@ TEST_F(DbTest, TextIsSevenBitOnTheScreenControlCharactersAreDots) {
             std::string::npos)
       << out;
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
-  // A database that ends cleanly keeps the comment with its top bit cleared.
+  // A database that ends cleanly keeps the comment as written (E9h is the
+  // code page 437 letter, shown as such).
   db.marked(nullptr).marked(nullptr);
   mem.files["DORNAVIK.DIR"] = db.b;
   load();
   ASSERT_EQ(cat.nfiles, 2);
-  EXPECT_EQ(cat.files[0]->comment->str(), "cafi");
+  EXPECT_EQ(cat.files[0]->comment->str(), "caf\xe9");
 }
 
 TEST_F(DbTest, NineByteNameIsCutToEight) {
@@ -487,7 +488,7 @@ TEST_F(DbTest, RememberedName) {
   unsetenv("TAVODIR");
   EXPECT_EQ(out.substr(0, 50), "\nName of input file (default B:\\DB\\MYDISKS.DIR): \n");
   EXPECT_EQ(cat.nfiles, 7);
-  config::cfg.bak = 0;
+  settings.bak = 0;
   EXPECT_EQ(save("\nY"),
             "\nName of output file (default B:\\DB\\MYDISKS.DIR): \n"
             "File B:\\DB\\MYDISKS.DIR already exists, OK to overwrite it (Y/N)?  \bY\n"

@@ -44,13 +44,13 @@ TEST_F(SaveTest, BakExtensionIsRefused) {
   EXPECT_EQ(cat.unsaved, 1);
   EXPECT_EQ(*dbname, "MINE.BAK");
   // With the switch off, .BAK is just an extension.
-  config::cfg.bak = 0;
+  settings.bak = 0;
   save("\nY");
   EXPECT_NE(mem.files["MINE.BAK"], "keep");
 }
 
 TEST_F(SaveTest, BakSwitchOffAsksBeforeOverwriting) {
-  config::cfg.bak = 0;
+  settings.bak = 0;
   mem.files["DORNAVIK.DIR"] = "old";
   const std::string ask =
       std::string(kPrompt) + "\nFile DORNAVIK.DIR already exists, OK to overwrite it (Y/N)?  \b";
@@ -70,13 +70,13 @@ TEST_F(SaveTest, BakStepsThatFail) {
   mem.files["DORNAVIK.BAK"] = "older";
   faulty.failremove = true;
   con.type("\n");
-  putqel(fdos);
+  putqel(fdos, settings.bak);
   EXPECT_EQ(con.take(),
             std::string(kPrompt) + "\n\aUnable to erase old .BAK file, new file not saved\n");
   faulty.failremove = false;
   faulty.failrename = true;
   con.type("\n");
-  putqel(fdos);
+  putqel(fdos, settings.bak);
   EXPECT_EQ(con.take(), std::string(kPrompt) +
                             "\nErasing old .BAK file\n\aUnable to rename DORNAVIK.DIR as "
                             "DORNAVIK.BAK, new file not saved\n");
@@ -112,7 +112,7 @@ TEST_F(SaveTest, FailureMatrix) {
   for (int bak = 0; bak <= 1; bak++) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.what << (bak ? " with .BAK" : " without .BAK"));
-      config::cfg.bak = bak;
+      settings.bak = bak;
       mem.files.clear();
       mem.files["DORNAVIK.DIR"] = "previous";
       platform::FaultyFiles faulty(mem);
@@ -123,7 +123,7 @@ TEST_F(SaveTest, FailureMatrix) {
       platform::Dos fdos{con, faulty, drives};
       cat.unsaved = 1;
       con.type(bak ? "\n" : "\ny");
-      putqel(fdos);
+      putqel(fdos, settings.bak);
       std::string out = con.take();
       EXPECT_EQ(out.substr(out.size() - std::string(c.message).size()), c.message) << out;
       EXPECT_EQ(out.find("Written to disk"), std::string::npos);
@@ -149,7 +149,7 @@ TEST_F(SaveTest, FailureMatrix) {
   platform::FaultyFiles faulty(mem);
   platform::Dos fdos{con, faulty, drives};
   con.type("\n");
-  putqel(fdos);
+  putqel(fdos, settings.bak);
   EXPECT_EQ(con.take(), std::string(kPrompt) + "\nWritten to disk\n");
   EXPECT_GE(faulty.writes, 3);
   EXPECT_EQ(faulty.committed, 1);
@@ -164,9 +164,28 @@ TEST_F(SaveTest, TextLinesAReaderWouldMisreadAreMadeSafe) {
   resetcat(100, 10, 20);
   load();
   ASSERT_EQ(cat.nfiles, 2);
-  EXPECT_EQ(cat.files[0]->comment->str(), "two.lines and .");
+  EXPECT_EQ(cat.files[0]->comment->str(), "two.lines and \x8A");  // 8Ah is a letter
   EXPECT_EQ(cat.files[1]->category->str(), std::string(254, 'c'));
   EXPECT_EQ(cat.files[0]->category->str(), "Work");
+}
+
+// Code page 437 letters (80h-FFh, 8Ah among them) come back as they were written.
+TEST_F(SaveTest, EightBitTextsSurviveSaveAndLoad) {
+  std::string high, higher;
+  for (int b = 0x80; b < 0xC0; b++) high += char(b);
+  for (int b = 0xC0; b <= 0xFF; b++) higher += char(b);
+  cat.files[0]->comment = platform::CoreText::make(high);
+  cat.files[0]->category = platform::CoreText::make(higher);
+  cat.subdirnames[1] = platform::CoreText::make("\\CAF\x90");
+  save();
+  const std::string& bytes = mem.files["DORNAVIK.DIR"];
+  EXPECT_NE(bytes.find("C" + high + "\nC" + higher + "\n"), std::string::npos);
+  resetcat(100, 10, 20);
+  load();
+  ASSERT_EQ(cat.nfiles, 2);
+  EXPECT_EQ(cat.files[0]->comment->str(), high);
+  EXPECT_EQ(cat.files[0]->category->str(), higher);
+  EXPECT_EQ(cat.subdirnames[1]->str(), "\\CAF\x90");
 }
 
 TEST_F(SaveTest, RescueWritesBesideTheDatabaseNeverOverAFile) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/coding.h"
+
 namespace catalogue {
 
 BufIn::BufIn(platform::InStream& in, size_t bufsize)
@@ -29,11 +31,13 @@ size_t BufIn::read(void* p, size_t n) {
 }
 
 long BufIn::get16() {
-  int lo = getc();
-  if (lo < 0) return -1;
-  int hi = getc();
-  if (hi < 0) return -1;
-  return lo | hi << 8;
+  unsigned char w[2];
+  for (unsigned char& b : w) {
+    int c = getc();
+    if (c < 0) return -1;
+    b = uint8_t(c);
+  }
+  return platform::get16(w);
 }
 
 namespace {
@@ -42,7 +46,7 @@ constexpr uint64_t kOnes = 0x0101010101010101ull;
 
 // Where the first byte of p[0, n) whose low seven bits are a newline lies, or
 // n: the masked byte decides, so 8Ah ends a line too. Eight bytes at a time.
-size_t findnewline(const unsigned char* p, size_t n) {
+size_t findnewline7(const unsigned char* p, size_t n) {
   size_t k = 0;
   for (; k + 8 <= n; k += 8) {
     uint64_t w;
@@ -69,16 +73,32 @@ void copy7(char* d, const unsigned char* p, size_t n) {
 }  // namespace
 
 bool BufIn::getln(std::string& line, int n) {
+  return readline(line, n, true);
+}
+
+bool BufIn::gettext(std::string& line, int n) {
+  return readline(line, n, false);
+}
+
+bool BufIn::readline(std::string& line, int n, bool seven) {
   line.clear();
   for (int i = 0; i < n;) {
     if (pos_ == len_ && !fill()) return false;
     const unsigned char* p = buf_.get() + pos_;
     size_t avail = std::min(len_ - pos_, size_t(n - i));
-    size_t k = findnewline(p, avail);
+    size_t k = avail;
+    if (seven) {
+      k = findnewline7(p, avail);
+    } else if (const void* nl = std::memchr(p, '\n', avail)) {
+      k = size_t(static_cast<const unsigned char*>(nl) - p);
+    }
     size_t keep = std::min(k, size_t(std::max(0, n - 1 - i)));  // the n-th byte is lost
     size_t from = line.size();
     line.resize(from + keep);
-    copy7(line.data() + from, p, keep);
+    if (seven)
+      copy7(line.data() + from, p, keep);
+    else
+      std::memcpy(line.data() + from, p, keep);
     if (k < avail) {
       pos_ += k + 1;
       return true;

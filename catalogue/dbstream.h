@@ -29,9 +29,14 @@ class BufIn {
   /// `getln`: a line of at most n - 1 characters, each reduced to 7 bits, without
   /// its newline; false at end of file. The n-th byte of a longer line is lost.
   bool getln(std::string& line, int n);
+  /// A database text line (a name, comment or category): as getln, but every
+  /// byte is kept as it is and only 0Ah ends the line, so code page 437 letters
+  /// (8Ah is è) come back as they were written.
+  bool gettext(std::string& line, int n);
 
  private:
   bool fill();
+  bool readline(std::string& line, int n, bool seven);
   platform::InStream& in_;
   std::unique_ptr<unsigned char[]> buf_;
   size_t size_, pos_ = 0, len_ = 0;

@@ -4,8 +4,8 @@
 
 #include <random>
 
+#include "console/conio.h"
 #include "platform/memfiles.h"
-#include "shell/conio.h"
 
 namespace catalogue {
 namespace {
@@ -40,7 +40,7 @@ TEST(BufIn, GetlnReadsAsTheConsoleRoutine) {
       BufIn in(*buffered, bufsize);
       for (int line = 0; line < 4; line++) {
         std::string want, got;
-        bool a = shell::getln(want, c.n, *plain);
+        bool a = console::getln(want, c.n, *plain);
         bool b = in.getln(got, c.n);
         EXPECT_EQ(a, b);
         EXPECT_EQ(want, got);
@@ -69,8 +69,48 @@ TEST(BufIn, GetlnMatchesTheConsoleRoutineOnRandomLines) {
         BufIn in(*buffered, bufsize);
         for (;;) {
           std::string want, got;
-          bool a = shell::getln(want, n, *plain);
+          bool a = console::getln(want, n, *plain);
           bool b = in.getln(got, n);
+          ASSERT_EQ(a, b);
+          ASSERT_EQ(want, got);
+          if (!a) break;
+        }
+      }
+    }
+  }
+}
+
+// gettext keeps every byte and ends a line only at 0Ah; the length rule is getln's.
+bool textmodel(std::string& line, int n, platform::InStream& in) {
+  line.clear();
+  for (int i = 0; i < n; i++) {
+    int c = in.getc();
+    if (c < 0) return false;
+    if (c == '\n') return true;
+    if (i < n - 1) line += char(c);
+  }
+  return true;
+}
+
+TEST(BufIn, GettextKeepsEveryByte) {
+  std::mt19937 rng(11);
+  const unsigned char alphabet[] = {'\n', 0x8A, 0xFF, 0x80, 0x82, 0x0D, 0x7F, 0};
+  for (int round = 0; round < 200; round++) {
+    std::string bytes;
+    size_t len = rng() % 400;
+    for (size_t i = 0; i < len; i++)
+      bytes += char(rng() % 3 ? 'a' + rng() % 26 : alphabet[rng() % sizeof alphabet]);
+    for (int n : {1, 2, 9, 255}) {
+      for (size_t bufsize : {size_t(1), size_t(5), size_t(8), size_t(1) << 16}) {
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << " n=" << n << " buffer " << bufsize);
+        auto plain = platform::readstring(bytes);
+        auto buffered = platform::readstring(bytes);
+        BufIn in(*buffered, bufsize);
+        for (;;) {
+          std::string want, got;
+          bool a = textmodel(want, n, *plain);
+          bool b = in.gettext(got, n);
           ASSERT_EQ(a, b);
           ASSERT_EQ(want, got);
           if (!a) break;

@@ -9,10 +9,10 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/dbfile.h"
-#include "config/config.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 
 namespace catalogue {
 
@@ -30,14 +30,19 @@ class NullDrives : public platform::Drives {
   std::unique_ptr<platform::InStream> open(std::string_view) override { return nullptr; }
 };
 
+/// What the configuration hands G and W: the maxima and the .BAK switch.
+struct Settings {
+  Maxima max;
+  int bak = 1;
+};
+inline Settings settings;
+
 /// Empties the Catalogue without a word and sizes it anew.
 inline void resetcat(uint16_t maxfiles, uint16_t maxdisks, uint16_t maxsubdirs) {
   platform::ScriptConsole quiet;
   freecat(quiet);
   releasearrays();
-  config::cfg.maxfiles = maxfiles;
-  config::cfg.maxdisks = maxdisks;
-  config::cfg.maxsubdirs = maxsubdirs;
+  settings.max = Maxima{maxfiles, maxdisks, maxsubdirs};
   allocarrays(maxfiles, maxdisks, maxsubdirs);
   cat.unsaved = 0;
 }
@@ -143,7 +148,7 @@ class DbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetcat(100, 10, 20);
-    config::cfg.bak = 1;
+    settings.bak = 1;
     dbname.reset();
   }
   void TearDown() override { resetcat(100, 10, 20); }
@@ -151,12 +156,12 @@ class DbTest : public ::testing::Test {
   /// Types keys and runs G or W.
   std::string load(std::string_view keys = "\n") {
     con.type(keys);
-    getqel(dos);
+    getqel(dos, settings.max);
     return con.take();
   }
   std::string save(std::string_view keys = "\n") {
     con.type(keys);
-    putqel(dos);
+    putqel(dos, settings.bak);
     return con.take();
   }
 

@@ -1,9 +1,6 @@
 #include "catalogue/diskdel.h"
 
 #include "catalogue/catalogue.h"
-#include "config/config.h"
-#include "scan/filedirx.h"
-#include "shell/conio.h"
 
 namespace catalogue {
 
@@ -55,43 +52,6 @@ int diskdel(platform::Console& con, std::string_view name11, const char* verb) {
     }
   cat.nsubdirs = uint16_t(cat.nsubdirs - k);
   return 1;
-}
-
-namespace {
-
-void notfound(platform::Console& con, const std::string& name) {
-  con.print("Volume %11s not found in database\n", platform::shown(name).c_str());
-}
-
-}  // namespace
-
-void removedisks(platform::Dos& dos) {
-  platform::Console& con = dos.con;
-  for (;;) {
-    con.print("\nHit \e[1mSPACE\e[0m to read volume name from disk, \e[1mE\e[0m to enter by\n");
-    con.print("hand, or \e[1mENTER\e[0m to return to main menu: ");
-    uint8_t c = con.readecho();
-    if (c >= 'a' && c <= 'z') c = uint8_t(c - 0x20);
-    con.print("\n");
-    if (c == 0x0D) return;
-    cat.unsaved = 1;
-    if (c == 'E') {
-      con.print("Enter name of volume to remove: ");
-      auto typed = shell::getvolname(con);
-      if (!typed) continue;
-      if (!diskdel(con, typed->str(), "deleted")) notfound(con, typed->str());
-    } else if (c == ' ') {
-      auto label = scan::volumelabel(dos, config::cfg.wild);
-      if (!label) {
-        con.print("No volume name found\n");
-        continue;
-      }
-      if (!diskdel(con, label->str(), "deleted")) notfound(con, label->str());
-    } else {
-      shell::what(con);
-      return;
-    }
-  }
 }
 
 }  // namespace catalogue

@@ -1,5 +1,5 @@
 // Taking one volume out of the Catalogue with its subdirectories and files
-// (`diskdel`), and the R option's prompt around it.
+// (`diskdel`). The R option's prompt around it is scan/remove.h.
 #pragma once
 
 #include <string_view>
@@ -13,9 +13,5 @@ namespace catalogue {
 /// verb ("deleted", "replaced"). 1 when one was removed, 0 when none matched.
 /// The sort order is reset; nothing is allocated.
 int diskdel(platform::Console& con, std::string_view name11, const char* verb);
-
-/// The R option: removes disks named by hand or by the label of the disk in
-/// the indexing drive, until ENTER.
-void removedisks(platform::Dos& dos);
 
 }  // namespace catalogue

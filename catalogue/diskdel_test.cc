@@ -5,9 +5,8 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
-#include "config/config.h"
-#include "platform/memdrive.h"
-#include "platform/memfiles.h"
+#include "platform/console.h"
+#include "platform/scriptconsole.h"
 
 namespace catalogue {
 namespace {
@@ -30,8 +29,6 @@ class Diskdel : public ::testing::Test {
     releasearrays();
     platform::core().reset(platform::kCoreBudget);
     allocarrays(200, 10, 20);
-    config::cfg.wild = "A:\\*.*";
-    config::cfg.root = "A:\\";
     cat.unsaved = 0;
   }
   void TearDown() override {
@@ -166,58 +163,6 @@ TEST_F(Diskdel, NoSuchNameChangesNothing) {
   EXPECT_EQ(con.out, "");
   EXPECT_EQ(cat.nvolumes, 1);
   EXPECT_EQ(cat.order[0], 0);
-}
-
-class Remove : public Diskdel {
- protected:
-  void SetUp() override {
-    Diskdel::SetUp();
-    build({"WORK", "GAMES", "lower"}, {}, {{"W", 0, 0}, {"G", 1, 0}, {"L", 2, 0}});
-    drives.disks['A'] = {platform::MemDisk{}};
-  }
-  std::string run(const std::string& keys) {
-    con.type(keys);
-    removedisks(dos);
-    EXPECT_TRUE(con.drained());
-    return con.take();
-  }
-  platform::MemFiles memfiles;
-  platform::MemDrives drives;
-  platform::Dos dos{con, memfiles, drives};
-};
-
-const std::string kAsk =
-    "\nHit \x1b[1mSPACE\x1b[0m to read volume name from disk, \x1b[1mE\x1b[0m to enter by\n"
-    "hand, or \x1b[1mENTER\x1b[0m to return to main menu: ";
-
-TEST_F(Remove, ByTypedName) {
-  EXPECT_EQ(run("Ework\ne\n"
-                "egames\nelower\n\r"),
-            kAsk + "E\nEnter name of volume to remove: \x1b[KWORK\nVolume WORK        deleted\n" +
-                kAsk + "e\nEnter name of volume to remove: \n" + kAsk +
-                "e\nEnter name of volume to remove: \x1b[KGAMES\nVolume GAMES       deleted\n" +
-                kAsk +
-                "e\nEnter name of volume to remove: \x1b[KLOWER\n"
-                "Volume LOWER       not found in database\n" +
-                kAsk + "\r\n");
-  EXPECT_EQ(volumes(), "[lower      ]");
-  EXPECT_EQ(cat.unsaved, 1);
-}
-
-TEST_F(Remove, BySpaceReadingTheLabel) {
-  EXPECT_EQ(run(" \r"), kAsk + " \nNo volume name found\n" + kAsk + "\r\n");
-  drives.disks['A'][0].label = "lower      ";
-  EXPECT_EQ(run("  \r"), kAsk + " \nVolume lower       deleted\n" + kAsk +
-                             " \nVolume lower       not found in database\n" + kAsk + "\r\n");
-  EXPECT_EQ(volumes(), "[WORK       ][GAMES      ]");
-}
-
-TEST_F(Remove, EnterLeavesTheFlagOtherKeysSetIt) {
-  EXPECT_EQ(run("\r"), kAsk + "\r\n");
-  EXPECT_EQ(cat.unsaved, 0);
-  EXPECT_EQ(run("x"), kAsk + "x\n\n\aWhat?\n");
-  EXPECT_EQ(cat.unsaved, 1);
-  EXPECT_EQ(cat.nvolumes, 3);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "catalogue/complete.h"
 #include "catalogue/dbfile.h"
+#include "platform/dosname.h"
 
 namespace catalogue {
 
@@ -19,7 +20,7 @@ std::optional<std::string> writebeside(platform::Files& files, const std::string
     else
       std::snprintf(ext, sizeof ext, ".R%02d", n);
     std::string name = complete(ext, base);
-    if (samename(name, base) || files.exists(name)) continue;
+    if (platform::samedosname(name, base) || files.exists(name)) continue;
     // Created only where no file is, so a file that is there but cannot be
     // read is passed over too; a failed write takes its own file away again.
     auto out = files.createnew(name);

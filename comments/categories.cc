@@ -1,42 +1,13 @@
 #include "comments/categories.h"
 
-#include "platform/core.h"
-#include "shell/conio.h"
+#include "console/conio.h"
+#include "console/predef.h"
 
 namespace comments {
 
-std::array<std::string, 26> predefined;
-
-namespace {
-
-// Scan codes 10h..32h, the PC keyboard's letter rows; 0 for keys that are no letter.
-constexpr char kAltLetters[35] = {
-    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0,   0,   0,   0,   'A', 'S', 'D', 'F',
-    'G', 'H', 'J', 'K', 'L', 0,   0,   0,   0,   0,   'Z', 'X', 'C', 'V', 'B', 'N', 'M',
-};
-
-void setup() {
-  // The 26 buffers of 23 bytes a DOS program took once and kept.
-  static bool taken = false;
-  if (!taken) {
-    for (int i = 0; i < 26; i++)
-      if (!platform::core().take(kCategoryLen + 1)) platform::allocabort();
-    taken = true;
-  }
-  predefined.fill("");
-  predefined['B' - 'A'] = "Business";
-  predefined['G' - 'A'] = "Games";
-  predefined['U' - 'A'] = "Utilities";
-  predefined['W' - 'A'] = "Word Processing";
-}
-
-}  // namespace
-
-int altletter(uint8_t scan) {
-  if (scan < 0x10 || scan > 0x32) return -1;
-  char c = kAltLetters[scan - 0x10];
-  return c ? c - 'A' : -1;
-}
+using console::altletter;
+using console::kCategoryLen;
+using console::predefined;
 
 // Texts may come from a configuration file, so they reach the screen through shown().
 static void edit(platform::Console& con) {
@@ -54,7 +25,7 @@ static void edit(platform::Console& con) {
     int k = altletter(platform::keyscan(key));
     if (k < 0) return;
     con.print("\e[15;1HEnter string for Alt-%c: ", 'A' + k);
-    auto line = shell::getname(con, kCategoryLen + 1, 0);
+    auto line = console::getname(con, kCategoryLen + 1, 0);
     predefined[k] = line ? line->str() : "";
     con.print("\e[%d;%dH\e[1m%-22s\e[0m\e[15;1H%s\e[13;54H", k % 9 + 3, k / 9 * 26 + 4,
               cell(k).c_str(), "\e[K");
@@ -62,7 +33,7 @@ static void edit(platform::Console& con) {
 }
 
 void categories(platform::Console& con, int mode) {
-  if (mode == 0) setup();
+  if (mode == 0) console::predefsetup();
   if (mode == 1) edit(con);
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "console/predef.h"
+#include "platform/scriptconsole.h"
+
 namespace comments {
 namespace {
 
+using console::predefined;
 using platform::makekey;
 using platform::ScriptConsole;
 
@@ -123,16 +127,6 @@ TEST_F(CategoriesTest, OutsideTextIsShownSafely) {
   categories(con, 1);
   EXPECT_NE(con.out.find("A: " + cell("A.[2J")), std::string::npos);
   EXPECT_EQ(con.out.find("A\x1b[2J"), std::string::npos);
-}
-
-TEST(Altletter, Table) {
-  static const struct {
-    uint8_t scan;
-    int letter;
-  } cases[] = {{0x10, 'Q' - 'A'}, {0x19, 'P' - 'A'}, {0x1A, -1},        {0x1E, 0},
-               {0x26, 'L' - 'A'}, {0x27, -1},        {0x2C, 'Z' - 'A'}, {0x32, 'M' - 'A'},
-               {0x33, -1},        {0x0F, -1},        {0x00, -1},        {0xFF, -1}};
-  for (const auto& c : cases) EXPECT_EQ(altletter(c.scan), c.letter) << int(c.scan);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The configuration file: getconf and putconf. Layout in docs/config-format.md.
 #include <cstring>
 
-#include "comments/categories.h"
 #include "config/config.h"
-#include "shell/conio.h"
+#include "console/conio.h"
+#include "console/predef.h"
+#include "platform/coding.h"
 
 namespace config {
 
@@ -26,7 +27,8 @@ struct Reader {
     int lo = in.getc();
     int hi = in.getc();
     if (lo < 0 || hi < 0) return false;
-    uint16_t w = uint16_t(lo | hi << 8);
+    const unsigned char b[2] = {uint8_t(lo), uint8_t(hi)};
+    uint16_t w = platform::get16(b);
     if (w == 0xFFFF) return false;
     v = w;
     return true;
@@ -40,7 +42,7 @@ struct Reader {
   // A line cut short by the end of the file is not stored.
   bool line(std::string& v, int n) {
     std::string buf;
-    if (!shell::getln(buf, n, in)) return false;
+    if (!console::getln(buf, n, in)) return false;
     v = std::move(buf);
     return true;
   }
@@ -50,7 +52,7 @@ Read readfile(platform::InStream& in, platform::Console& con, const std::string&
   Config& c = cfg;
   Reader r{in};
   std::string magic;
-  if (!shell::getln(magic, 10, in)) return Read::kBad;
+  if (!console::getln(magic, 10, in)) return Read::kBad;
   if (std::strncmp(magic.c_str(), kMagic, 8) != 0) {
     con.print("%c%s is not a DORNAVIK configuration file!\n", kBel, shown(name).c_str());
     return Read::kBad;
@@ -79,8 +81,8 @@ Read readfile(platform::InStream& in, platform::Console& con, const std::string&
     c.exceptions.push_back(Exception{std::move(*name), std::move(*ext)});
   }
 
-  for (auto& text : comments::predefined)
-    if (!r.line(text, comments::kCategoryLen + 1)) return Read::kBad;
+  for (auto& text : console::predefined)
+    if (!r.line(text, console::kCategoryLen + 1)) return Read::kBad;
   if (!r.yn(c.arc) || !r.yn(c.prarcname)) return Read::kBad;
   return Read::kOk;
 }
@@ -128,14 +130,15 @@ void putconf(platform::Dos& dos, const std::string& name) {
       ok = false;
       return;
     }
-    const char b[2] = {char(v & 0xFF), char(v >> 8)};
+    unsigned char b[2];
+    platform::put16(b, v);
     ok = out->write(b, 2);
   };
   auto yn = [&](int v) {
     if (ok) ok = out->write(v ? "Y" : "N", 1);
   };
   auto line = [&](std::string_view s) {
-    if (ok) ok = shell::putln(s, *out) == 0;
+    if (ok) ok = console::putln(s, *out) == 0;
   };
   const Config& c = cfg;
   line(kMagic);
@@ -155,7 +158,7 @@ void putconf(platform::Dos& dos, const std::string& name) {
     line(e.name.str());
     line(e.ext.str());
   }
-  for (const std::string& text : comments::predefined) line(text);
+  for (const std::string& text : console::predefined) line(text);
   yn(c.arc);
   yn(c.prarcname);
   if (!ok || !out->close()) con.print("%cError writing configuration file\n", kBel);

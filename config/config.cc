@@ -1,8 +1,8 @@
 #include "config/config.h"
 
 #include "catalogue/catalogue.h"
+#include "console/conio.h"
 #include "platform/system.h"
-#include "shell/conio.h"
 
 namespace config {
 
@@ -14,6 +14,10 @@ namespace {
 constexpr uint32_t kSmallCore = 115500;
 
 }  // namespace
+
+Maxima maxima() {
+  return Maxima{cfg.maxfiles, cfg.maxdisks, cfg.maxsubdirs};
+}
 
 void setdefaults() {
   Config& c = cfg;
@@ -50,7 +54,7 @@ void applymaxima(platform::Dos& dos, const Maxima& entry) {
     dos.con.print(
         "\nSize limits cannot be changed with a database in core.\nDo you want to erase data in "
         "core? ");
-    if (!shell::yesno(dos.con, 0)) {
+    if (!console::yesno(dos.con, 0)) {
       cfg.maxfiles = entry.files;
       cfg.maxdisks = entry.disks;
       cfg.maxsubdirs = entry.subdirs;
@@ -68,7 +72,7 @@ void applymaxima(platform::Dos& dos, const Maxima& entry) {
 
 void setconf(platform::Dos& dos, int mode) {
   if (mode == 1) {
-    dialog(dos, Maxima{cfg.maxfiles, cfg.maxdisks, cfg.maxsubdirs});
+    dialog(dos, maxima());
     return;
   }
   if (mode != 0) return;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "platform/core.h"
 #include "platform/dos.h"
 
@@ -43,11 +44,7 @@ constexpr int kMaxExceptions = 10;
 
 /// The three maxima; those in force when a dialog starts decide whether the
 /// Catalogue's arrays must be rebuilt at its end.
-struct Maxima {
-  uint16_t files = 0;    ///< maximum files
-  uint16_t disks = 0;    ///< maximum disks
-  uint16_t subdirs = 0;  ///< maximum subdirectories
-};
+using Maxima = catalogue::Maxima;
 
 /// The Config.
 extern Config cfg;
@@ -66,6 +63,8 @@ void putconf(platform::Dos& dos, const std::string& name);
 
 /// Every field but the file name to its default; the maxima by the core left.
 void setdefaults();
+/// The maxima cfg holds now.
+Maxima maxima();
 /// Rebuilds the Catalogue's arrays when the maxima differ from entry, asking
 /// first when disks are in core (No puts the entry maxima back).
 void applymaxima(platform::Dos& dos, const Maxima& entry);

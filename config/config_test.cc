@@ -7,8 +7,9 @@
 #include <functional>
 
 #include "catalogue/catalogue.h"
-#include "comments/categories.h"
+#include "console/predef.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 
 namespace config {
 namespace {
@@ -47,7 +48,7 @@ class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unsetenv("TAVOCNF");
-    comments::categories(con, 0);
+    console::predefsetup();
     setdefaults();
     catalogue::freecat(con);
     catalogue::releasearrays();
@@ -73,7 +74,7 @@ class ConfigTest : public ::testing::Test {
         Exception{platform::CoreText::must("A*", 9), platform::CoreText::must("TXT", 4)});
     c.exceptions.push_back(
         Exception{platform::CoreText::must("B", 9), platform::CoreText::must("", 4)});
-    for (int i = 0; i < 26; i++) comments::predefined[i] = "Cat " + std::string(1, char('A' + i));
+    for (int i = 0; i < 26; i++) console::predefined[i] = "Cat " + std::string(1, char('A' + i));
     c.arc = 1;
     c.prarcname = 0;
   }
@@ -90,7 +91,7 @@ class ConfigTest : public ::testing::Test {
 
 std::string categorylines() {
   std::string s;
-  for (int i = 0; i < 26; i++) s += comments::predefined[i] + "\n";
+  for (int i = 0; i < 26; i++) s += console::predefined[i] + "\n";
   return s;
 }
 
@@ -123,7 +124,7 @@ TEST_F(ConfigTest, RoundTrip) {
   setother();
   std::string bytes = written();
   setdefaults();
-  comments::categories(con, 0);
+  console::predefsetup();
   ASSERT_EQ(getconf(dos, "t.cnf"), 1);
   EXPECT_EQ(con.out, "Configuration initialized from file t.cnf\n");
   EXPECT_EQ(written("U.CNF"), bytes);
@@ -134,7 +135,7 @@ TEST_F(ConfigTest, RoundTrip) {
   EXPECT_EQ(cfg.exceptions[1].ext.str(), "");
   EXPECT_EQ(cfg.exceptions[0].name.capacity(), 9u);
   EXPECT_EQ(cfg.exceptions[0].ext.capacity(), 4u);
-  EXPECT_EQ(comments::predefined[25], "Cat Z");
+  EXPECT_EQ(console::predefined[25], "Cat Z");
 }
 
 // Every prefix of a sound file: the fields wholly inside it are read, the rest
@@ -175,7 +176,7 @@ TEST_F(ConfigTest, TruncatedAtEveryByte) {
   size_t at = entryends[1];
   for (int i = 0; i < 26; i++) {
     std::string want = "Cat " + std::string(1, char('A' + i));
-    fields.push_back({0, [i, want] { return comments::predefined[i] == want; }});
+    fields.push_back({0, [i, want] { return console::predefined[i] == want; }});
   }
   fields.push_back({1, [&] { return c.arc == 1; }});
   fields.push_back({1, [&] { return c.prarcname == 0; }});
@@ -183,7 +184,7 @@ TEST_F(ConfigTest, TruncatedAtEveryByte) {
   for (size_t len = 0; len <= full.size(); len++) {
     SCOPED_TRACE(len);
     setdefaults();
-    comments::categories(con, 0);
+    console::predefsetup();
     files.files["T.CNF"] = full.substr(0, len);
     con.out.clear();
     EXPECT_EQ(getconf(dos, "T.CNF"), len == full.size() ? 1 : 0);
@@ -301,7 +302,7 @@ TEST_F(ConfigTest, MagicLine) {
 
 // An over-long line leaves its rest to the next field; lines lose their top bit.
 TEST_F(ConfigTest, LongAndEightBitLines) {
-  comments::predefined[0] =
+  console::predefined[0] =
       "\xC1\xE2"
       "c";
   std::string bytes = written();
@@ -309,12 +310,12 @@ TEST_F(ConfigTest, LongAndEightBitLines) {
   bytes.replace(z, 3, std::string(22, 'z') + "QY\n");
   files.files["L.CNF"] = bytes;
   cfg.arc = 0;
-  comments::predefined[0] = "";
+  console::predefined[0] = "";
   ASSERT_EQ(getconf(dos, "L.CNF"), 1);
-  EXPECT_EQ(comments::predefined[0], "Abc");
-  EXPECT_EQ(comments::predefined[25], std::string(22, 'z'));  // the 23rd byte is lost
-  EXPECT_EQ(cfg.arc, 1);                                      // "Y"
-  EXPECT_EQ(cfg.prarcname, 0);                                // the line feed
+  EXPECT_EQ(console::predefined[0], "Abc");
+  EXPECT_EQ(console::predefined[25], std::string(22, 'z'));  // the 23rd byte is lost
+  EXPECT_EQ(cfg.arc, 1);                                     // "Y"
+  EXPECT_EQ(cfg.prarcname, 0);                               // the line feed
 }
 
 // Core for the line buffer and one entry only: the list keeps the entry read.

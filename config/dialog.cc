@@ -5,8 +5,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/complete.h"
 #include "config/config.h"
-#include "reports/select.h"
-#include "shell/conio.h"
+#include "console/conio.h"
+#include "console/filespec.h"
 
 namespace config {
 
@@ -71,7 +71,7 @@ void showconf(Console& con) {
 // one longer than a DOS name that completion would cut.
 void askname(Console& con) {
   con.print("Enter configuration file name\n     (default is %s): ", shown(cfg.cnfname).c_str());
-  auto reply = shell::getname(con, kNameSize, 1);
+  auto reply = console::getname(con, kNameSize, 1);
   std::string name = reply ? catalogue::complete(reply->str(), cfg.cnfname) : cfg.cnfname;
   // A DOS program kept the name in a 60-byte buffer; a longer completion is
   // kept whole rather than cut into the name of some other file.
@@ -84,7 +84,7 @@ void askname(Console& con) {
 // A maximum typed as a number of any size or sign, cut to the limit.
 uint16_t askmax(Console& con, const char* prompt, uint16_t current, bool tell) {
   con.print("%s", prompt);
-  unsigned long n = static_cast<unsigned long>(shell::getnum(con, current));
+  unsigned long n = static_cast<unsigned long>(console::getnum(con, current));
   if (n > catalogue::kMaxLimit) {
     n = catalogue::kMaxLimit;
     if (tell) con.print("Limited to %d\n", catalogue::kMaxLimit);
@@ -94,7 +94,7 @@ uint16_t askmax(Console& con, const char* prompt, uint16_t current, bool tell) {
 
 int ask(Console& con, const char* question, int current) {
   con.print("%s", question);
-  return shell::yesno(con, current);
+  return console::yesno(con, current);
 }
 
 void change(Console& con) {
@@ -111,9 +111,9 @@ void change(Console& con) {
   c.arc = ask(con, "Do you want to extract info from .ARC files? ", c.arc);
   c.bak = ask(con, "Do you want to create .BAK files? ", c.bak);
   con.print("Enter printer width (columns)");
-  c.width = uint16_t(shell::getnum(con, c.width));
+  c.width = uint16_t(console::getnum(con, c.width));
   con.print("Enter lines per page on printer");
-  c.pagelen = uint16_t(shell::getnum(con, c.pagelen));
+  c.pagelen = uint16_t(console::getnum(con, c.pagelen));
   c.oneline = ask(con, "Print all info on the same line if possible? ", c.oneline);
   c.pause = ask(con, "Pause at end of page? ", c.pause);
   c.prsize = ask(con, "Print file sizes? ", c.prsize);
@@ -135,7 +135,7 @@ void change(Console& con) {
   c.exceptions.clear();
   while (c.exceptions.size() < size_t(kMaxExceptions)) {
     Exception e;
-    if (reports::fnparse(con, e.name, e.ext)) break;
+    if (console::fnparse(con, e.name, e.ext)) break;
     c.exceptions.push_back(std::move(e));
   }
 }
@@ -147,9 +147,9 @@ void dialog(platform::Dos& dos, const Maxima& entry) {
   for (;;) {
     showconf(con);
     con.print("\nDo you want to make any changes or read in a configuration file? ");
-    if (!shell::yesno(con, 0)) break;
+    if (!console::yesno(con, 0)) break;
     con.print("\nRead a configuration file? ");
-    if (shell::yesno(con, 0)) {
+    if (console::yesno(con, 0)) {
       askname(con);
       getconf(dos, cfg.cnfname);  // its messages say how it went
       continue;
@@ -158,7 +158,7 @@ void dialog(platform::Dos& dos, const Maxima& entry) {
   }
   applymaxima(dos, entry);
   con.print("\nDo you want to save configuration info? ");
-  if (!shell::yesno(con, 0)) return;
+  if (!console::yesno(con, 0)) return;
   askname(con);
   putconf(dos, cfg.cnfname);
 }

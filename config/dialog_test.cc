@@ -3,9 +3,10 @@
 #include <cstdlib>
 
 #include "catalogue/catalogue.h"
-#include "comments/categories.h"
 #include "config/config.h"
+#include "console/predef.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 
 namespace config {
 namespace {
@@ -36,7 +37,7 @@ class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unsetenv("TAVOCNF");
-    comments::categories(con, 0);
+    console::predefsetup();
     setdefaults();
     cfg.cnfname = "DORNAVIK.CNF";
     catalogue::freecat(con);

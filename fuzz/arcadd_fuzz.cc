@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/memdrive.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 #include "scan/filedirx.h"
 #include "scan/names.h"
 

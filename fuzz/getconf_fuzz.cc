@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "comments/categories.h"
 #include "config/config.h"
+#include "console/predef.h"
 #include "platform/console.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void checkbounds() {
   const config::Config& c = config::cfg;
   check(c.exceptions.size() <= size_t(config::kMaxExceptions));
   for (const auto& e : c.exceptions) check(e.name.str().size() <= 8 && e.ext.str().size() <= 3);
-  for (const auto& t : comments::predefined) check(t.size() <= size_t(comments::kCategoryLen));
+  for (const auto& t : console::predefined) check(t.size() <= size_t(console::kCategoryLen));
   check(c.root.size() <= 3 && c.wild.size() <= 6);
 }
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static platform::ScriptConsole con;
   static auto drives = platform::hostdrives();
   static bool once = [] {
-    comments::categories(con, 0);
+    console::predefsetup();
     return true;
   }();
   (void)once;

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/drive.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct World {
     mem.files["DORNAVIK.DIR"] = bytes;
     cat.unsaved = 0;
     con.type("\n");
-    getqel(dos);
+    getqel(dos, config::maxima());
     bool ok = con.take().find("Loading...\n") != std::string::npos;
     if (!validcat()) std::abort();
     return ok;
@@ -45,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (w->load(bytes)) {
     w->con.type("\ny");
-    putqel(w->dos);
+    putqel(w->dos, config::cfg.bak);
     std::string saved = w->mem.files["DORNAVIK.DIR"];
     w->con.take();
     if (!w->load(saved)) std::abort();
     w->con.type("\ny");
-    putqel(w->dos);
+    putqel(w->dos, config::cfg.bak);
     w->con.take();
     if (w->mem.files["DORNAVIK.DIR"] != saved) std::abort();
   }

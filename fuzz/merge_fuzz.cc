@@ -10,6 +10,7 @@
 #include "merge/merge.h"
 #include "platform/drive.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   catalogue::dbname.reset();
   catalogue::cat.unsaved = 0;
   con.type("\n");
-  catalogue::getqel(dos);
+  catalogue::getqel(dos, config::maxima());
   std::string said = con.take();
   if (!catalogue::validcat()) std::abort();
   bool big = said.find("Database too large") != std::string::npos ||

@@ -3,11 +3,24 @@
 #include <cstdlib>
 
 #include "merge/merge.h"
+#include "platform/cmdline.h"
 #include "platform/drive.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
 
-int main() {
+namespace {
+
+constexpr platform::Usage kUsage = {
+    "dornavik-merge",
+    "Merges two dornavik database files into a new one: asks for the two input\n"
+    "files and a name for the merged file, which must not exist yet, renumbers\n"
+    "the disks, subdirectories and files of the second after those of the first,\n"
+    "and names the disks found in both.\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (auto done = platform::commandline(argc, argv, kUsage)) return *done;
   auto con = platform::terminalconsole();
   con->onendofinput = [] {
     std::fflush(stdout);

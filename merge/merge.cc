@@ -5,21 +5,22 @@
 #include <optional>
 #include <string>
 
-#include "catalogue/coding.h"
+#include "catalogue/dbformat.h"
+#include "console/conio.h"
 #include "platform/core.h"
 #include "platform/system.h"
-#include "shell/conio.h"
 
 namespace merge {
 
 using catalogue::BufIn;
 using catalogue::BufOut;
+using catalogue::kFixedBytes;
+using catalogue::kVolumeBytes;
 using platform::Console;
 
 namespace {
 
-constexpr int kLine = 255;  // a text line of at most 254 characters
-constexpr size_t kVolumeBytes = 26, kFixedBytes = 25;
+constexpr int kLine = catalogue::kLineMax + 1;  // the work areas of a text line
 
 // One input being copied: its counts and the offsets its indices get.
 struct Source {
@@ -29,17 +30,11 @@ struct Source {
   bool second = false;
 };
 
-bool putword(BufOut& out, uint16_t v) {
-  unsigned char w[2];
-  catalogue::put16(w, v);
-  return out.write(w, 2);
-}
-
 Copy volumes(Source& s, BufOut& out, VolumeName* names) {
   unsigned char rec[kVolumeBytes];
   for (uint16_t i = 0; i < s.counts.disks; i++) {
     if (s.in.read(rec, kVolumeBytes) != kVolumeBytes) return Copy::readerror;
-    std::memcpy(names[i].data(), rec, 11);
+    std::memcpy(names[i].data(), catalogue::decodevolume(rec).name, 11);
     names[i][11] = '\0';
     if (!out.write(rec, kVolumeBytes)) return Copy::writeerror;
   }
@@ -47,49 +42,51 @@ Copy volumes(Source& s, BufOut& out, VolumeName* names) {
 }
 
 Copy subdirs(Source& s, BufOut& out, std::string& line) {
+  std::string bytes, scratch;
   for (uint16_t i = 0; i < s.counts.subdirs; i++) {
-    long vol = s.in.get16();
-    if (vol < 0 || vol == 0xFFFF || !s.in.getln(line, kLine)) return Copy::readerror;
-    if (vol >= s.counts.disks && !(i == 0 && vol == 0)) return Copy::readerror;
+    uint16_t vol;
+    if (!catalogue::readsubdir(s.in, vol, line)) return Copy::readerror;
+    if (!catalogue::subdirok(i, vol, s.counts.disks)) return Copy::readerror;
     if (s.second && i == 0) continue;  // the shared Root is written once
-    if (!putword(out, uint16_t(vol + s.voloffset)) || !out.putln(line)) return Copy::writeerror;
+    bytes.clear();
+    catalogue::putsubdir(bytes, uint16_t(vol + s.voloffset), line, scratch);
+    if (!out.write(bytes)) return Copy::writeerror;
   }
   return Copy::done;
 }
 
 // A comment or category marker and its text: a blank stays a blank, a text is
-// written with the marker "C".
-Copy marked(BufIn& in, BufOut& out, std::string& line) {
-  int marker = in.getc();
-  // FFh is refused as the loader refuses it, so the output never holds a text
-  // the inputs did not.
-  if (marker < 0 || marker == 0xFF) return Copy::readerror;
-  if (marker == ' ') return out.write(" ", 1) ? Copy::done : Copy::writeerror;
-  if (!in.getln(line, kLine)) return Copy::readerror;
-  bool ok = out.write("C", 1) && out.putln(line);
-  return ok ? Copy::done : Copy::writeerror;
+// written with the marker "C". FFh is refused as the loader refuses it, so the
+// output never holds a text the inputs did not.
+Copy marked(BufIn& in, BufOut& out, std::string& line, std::string& scratch) {
+  catalogue::Marked m = catalogue::readmarked(in, line);
+  if (m == catalogue::Marked::readerror) return Copy::readerror;
+  std::string bytes;
+  catalogue::putmarked(
+      bytes, m == catalogue::Marked::text ? std::optional<std::string_view>(line) : std::nullopt,
+      scratch);
+  return out.write(bytes) ? Copy::done : Copy::writeerror;
 }
 
 Copy files(Source& s, BufOut& out, std::string& line) {
   unsigned char rec[kFixedBytes];
+  std::string scratch;
   for (uint16_t i = 0; i < s.counts.files; i++) {
     if (s.in.read(rec, kFixedBytes) != kFixedBytes) return Copy::readerror;
-    uint16_t vol = catalogue::get16(rec + 21), sub = catalogue::get16(rec + 23);
-    bool member = vol & 0x8000;
-    if ((vol & 0x7FFF) >= s.counts.disks) return Copy::readerror;
-    if (sub >= (member ? s.counts.files : s.counts.subdirs)) return Copy::readerror;
+    catalogue::FileFields f = catalogue::decodefile(rec);
+    if (!catalogue::fileok(f.volume, f.subdir, s.counts)) return Copy::readerror;
     if (s.second) {
-      vol = uint16_t(vol + s.voloffset);
+      bool member = f.volume & 0x8000;
+      f.volume = uint16_t(f.volume + s.voloffset);
       if (member)
-        sub = uint16_t(sub + s.fileoffset);
-      else if (sub != 0)
-        sub = uint16_t(sub + s.suboffset);
-      catalogue::put16(rec + 21, vol);
-      catalogue::put16(rec + 23, sub);
+        f.subdir = uint16_t(f.subdir + s.fileoffset);
+      else if (f.subdir != 0)
+        f.subdir = uint16_t(f.subdir + s.suboffset);
+      catalogue::encodefile(f, rec);
     }
     if (!out.write(rec, kFixedBytes)) return Copy::writeerror;
     for (int k = 0; k < 2; k++)
-      if (Copy r = marked(s.in, out, line); r != Copy::done) return r;
+      if (Copy r = marked(s.in, out, line, scratch); r != Copy::done) return r;
   }
   return Copy::done;
 }
@@ -97,29 +94,26 @@ Copy files(Source& s, BufOut& out, std::string& line) {
 }  // namespace
 
 Header readheader(BufIn& in, Counts& c) {
-  std::string line;
-  if (!in.getln(line, 9)) return Header::readerror;
-  if (line != "DORNAVIK") return Header::notdatabase;
-  if (!in.getln(line, 7)) return Header::readerror;
-  if (!line.empty() && line[0] == '1') return Header::release1;
-  long d = in.get16(), s = in.get16(), f = in.get16();
-  if (d < 0 || s < 0 || f < 0 || d == 0xFFFF || s == 0xFFFF || f == 0xFFFF)
-    return Header::readerror;
-  c.disks = uint16_t(d);
-  c.subdirs = uint16_t(s);
-  c.files = uint16_t(f);
-  return Header::ok;
+  bool release1 = false;
+  switch (catalogue::readmagic(in, release1)) {
+    case catalogue::Header::readerror:
+      return Header::readerror;
+    case catalogue::Header::notdatabase:
+      return Header::notdatabase;
+    case catalogue::Header::ok:
+      break;
+  }
+  if (release1) return Header::release1;
+  return catalogue::readcounts(in, c) ? Header::ok : Header::readerror;
 }
 
 Copy copy(BufIn& a, const Counts& ca, BufIn& b, const Counts& cb, BufOut& out, Console& con,
           std::vector<VolumeName>& names) {
   std::string line;
   line.reserve(kLine);
-  bool ok = out.putln("DORNAVIK") && out.putln("3.0") &&
-            putword(out, uint16_t(ca.disks + cb.disks)) &&
-            putword(out, uint16_t(ca.subdirs + cb.subdirs - 1)) &&
-            putword(out, uint16_t(ca.files + cb.files));
-  if (!ok) return Copy::writeerror;
+  Counts merged{uint16_t(ca.disks + cb.disks), uint16_t(ca.subdirs + cb.subdirs - 1),
+                uint16_t(ca.files + cb.files)};
+  if (!catalogue::writeheader(out, merged)) return Copy::writeerror;
   Source first{a, ca};
   Source second{b, cb, ca.disks, uint16_t(ca.subdirs - 1), ca.files, true};
   if (Copy r = volumes(first, out, names.data()); r != Copy::done) return r;
@@ -152,7 +146,7 @@ struct WorkAreas {
 // Asks for a name; an empty answer ends the run.
 std::string askname(Console& con, const char* prompt) {
   con.print("%s", prompt);
-  auto typed = shell::getname(con, 60, 1);
+  auto typed = console::getname(con, 60, 1);
   if (!typed) platform::fatalstop("Need a file name!");
   return typed->str();
 }
@@ -232,9 +226,12 @@ int run(platform::Dos& dos) {
     con.print(r == Copy::readerror ? "Error reading input file\n" : "Error writing output file\n");
     return 1;
   }
-  if (!output->close()) con.print("Error closing output file\n");
+  // A merged file that could not be closed may not be on disk whole: the run
+  // fails as after a write error, though it ends with "** Done **".
+  bool closed = output->close();
+  if (!closed) con.print("Error closing output file\n");
   con.print("** Done **\n");
-  return 0;
+  return closed ? 0 : 1;
 }
 
 }  // namespace merge

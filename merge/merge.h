@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/dbstream.h"
+#include "catalogue/dbformat.h"
 #include "platform/dos.h"
 
 namespace merge {
 
 /// The counts of one input's header.
-struct Counts {
-  uint16_t disks = 0;    ///< volume records
-  uint16_t subdirs = 0;  ///< subdirectory records, Root included
-  uint16_t files = 0;    ///< file records
-};
+using catalogue::Counts;
 
 enum class Header { ok, readerror, notdatabase, release1 };
 

@@ -6,6 +6,7 @@
 
 #include "catalogue/dbtest.h"
 #include "platform/faultyfiles.h"
+#include "platform/scriptconsole.h"
 
 namespace merge {
 namespace {
@@ -87,6 +88,22 @@ TEST_F(MergeTest, MergedFileLoadsWithEveryText) {
   EXPECT_EQ(cat.files[6]->category->str(), "Src");
   EXPECT_EQ(catalogue::dirof(*cat.files[6]), "Root");  // its .ARC file is in the root
   EXPECT_EQ(catalogue::dirof(*cat.files[4]), "\\G");
+}
+
+TEST_F(MergeTest, TextsKeepTheirHighBytes) {
+  DbBytes one;
+  one.header(1, 2, 1).volume("ALPHA").subdir(0, "Root").subdir(0, "\\CAF\x90");
+  one.file("ONE", "TXT", 0, 1, "d\x8Aj\x82 vu",
+           "\xAB"
+           "cat\xBB");
+  mem.files["ONE.DIR"] = one.b;
+  mem.files["TWO.DIR"] = second().b;
+  EXPECT_EQ(runmerge(), 0);
+  const std::string& out = mem.files["OUT.DIR"];
+  EXPECT_NE(out.find("\\CAF\x90\n"), std::string::npos);
+  EXPECT_NE(out.find("Cd\x8Aj\x82 vu\nC\xAB"
+                     "cat\xBB\n"),
+            std::string::npos);
 }
 
 TEST_F(MergeTest, DatabaseWithItselfReportsEveryName) {
@@ -214,7 +231,7 @@ TEST_F(MergeTest, WriteFailures) {
   faulty.failwrite = 0;
   faulty.failflush = true;
   con.type("ONE.DIR\nTWO.DIR\nOUT.DIR\n");
-  EXPECT_EQ(run(fdos), 0);
+  EXPECT_EQ(run(fdos), 1);  // not all of it may be on disk
   out = con.take();
   EXPECT_EQ(out.substr(out.size() - 37), "Error closing output file\n** Done **\n");
 }

@@ -5,7 +5,6 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -79,34 +78,5 @@ uint64_t keysread();
 /// Text from outside (disk names, database text) made safe for the screen:
 /// control characters become ".", everything else is left for the console to show.
 std::string shown(std::string_view outside);
-
-/// A console fed from a script of keys, capturing everything printed. For tests.
-class ScriptConsole : public Console {
- public:
-  ScriptConsole() = default;
-  /// Queues typed text: each byte becomes the key a PC keyboard would give;
-  /// '\n' is Enter.
-  ScriptConsole& type(std::string_view text);
-  /// Queues one key.
-  ScriptConsole& press(Key k);
-  /// Queues Alt+letter.
-  ScriptConsole& alt(char letter);
-  void put(std::string_view bytes) override { out += bytes; }
-  /// Returns what was printed since the last take() and forgets it.
-  std::string take() {
-    std::string s;
-    s.swap(out);
-    return s;
-  }
-  bool drained() const { return keys_.empty(); }
-
-  std::string out;
-
- protected:
-  bool nextkey(Key& k) override;
-
- private:
-  std::deque<Key> keys_;
-};
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/scriptconsole.h"
+
 namespace platform {
 namespace {
 

@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include "platform/dosname.h"
+
 namespace platform {
 
 namespace {
@@ -104,7 +106,7 @@ std::string utf8tocp437(std::string_view utf8, char lacking, bool* lossy) {
 }
 
 uint8_t cp437upper(uint8_t b) {
-  if (b >= 'a' && b <= 'z') return uint8_t(b - 0x20);
+  if (b < 0x80) return uint8_t(dosupper(char(b)));
   switch (b) {
     case 0x81:
       return 0x9A;  // ü

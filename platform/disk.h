@@ -74,7 +74,4 @@ std::unique_ptr<Disk> hostdirdisk(const std::string& path);
 std::unique_ptr<Drives> mappeddrives(
     const std::function<std::optional<std::string>(char letter)>& mapping);
 
-/// Packs a time_t as DOS date and time, clamped to 1980..2107.
-void packtime(long long t, uint16_t& date, uint16_t& time);
-
 }  // namespace platform

@@ -11,10 +11,6 @@ namespace platform {
 
 namespace {
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
 // Characters DOS refused in a name (its FCB parser's terminators).
 bool forbidden(unsigned char c) {
   return c < 0x20 || c == 0x7F ||
@@ -31,7 +27,7 @@ bool fill(std::string_view s, char* field, size_t width) {
       break;
     }
     if (forbidden(static_cast<unsigned char>(c))) return false;
-    field[k++] = upper(c);
+    field[k++] = dosupper(c);
   }
   return true;
 }
@@ -58,9 +54,8 @@ std::string doschars(std::string_view host, bool& lossy) {
   return out;
 }
 
-// A first byte E5h is stored as 05h: E5h marks a deleted entry.
 Name11 stored(Name11 n) {
-  if (n[0] == '\xE5') n[0] = '\x05';
+  n[0] = storedfirst(n[0]);
   return n;
 }
 
@@ -99,7 +94,7 @@ std::string shortpart(std::string_view s, size_t width) {
 
 std::string dotname(const Name11& raw) {
   std::string base(raw.data(), 8), ext(raw.data() + 8, 3);
-  if (!base.empty() && base[0] == '\x05') base[0] = '\xE5';
+  base[0] = shownfirst(base[0]);
   while (!base.empty() && base.back() == ' ') base.pop_back();
   while (!ext.empty() && ext.back() == ' ') ext.pop_back();
   return ext.empty() ? base : base + "." + ext;
@@ -117,25 +112,30 @@ std::optional<Name11> fcbform(std::string_view name) {
   std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
   if (base.empty()) return std::nullopt;
   if (!fill(base, n.data(), 8) || !fill(ext, n.data() + 8, 3)) return std::nullopt;
-  if (n[0] == '\xE5') n[0] = '\x05';
-  return n;
+  return stored(n);
 }
 
 bool match11(const Name11& pattern, const Name11& name) {
   for (size_t i = 0; i < 11; ++i)
-    if (pattern[i] != '?' && upper(pattern[i]) != upper(name[i])) return false;
+    if (pattern[i] != '?' && dosupper(pattern[i]) != dosupper(name[i])) return false;
   return true;
 }
 
-std::optional<DosPath> splitdospath(std::string_view path) {
-  if (path.size() < 2 || path[1] != ':') return std::nullopt;
-  char l = upper(path[0]);
-  if (l < 'A' || l > 'Z') return std::nullopt;
-  DosPath p;
-  p.drive = l - 'A' + 1;
+bool samedosname(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    char x = dosupper(a[i]), y = dosupper(b[i]);
+    if (x == '/') x = '\\';
+    if (y == '/') y = '\\';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::string>> dosparts(std::string_view path) {
   std::vector<std::string> parts;
   std::string cur;
-  for (char c : path.substr(2)) {
+  for (char c : path) {
     if (c == '\\' || c == '/') {
       if (!cur.empty()) parts.push_back(cur);
       cur.clear();
@@ -144,8 +144,21 @@ std::optional<DosPath> splitdospath(std::string_view path) {
     }
   }
   if (cur.empty()) return std::nullopt;
-  p.last = cur;
-  p.dirs = std::move(parts);
+  parts.push_back(cur);
+  return parts;
+}
+
+std::optional<DosPath> splitdospath(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return std::nullopt;
+  char l = dosupper(path[0]);
+  if (l < 'A' || l > 'Z') return std::nullopt;
+  auto parts = dosparts(path.substr(2));
+  if (!parts) return std::nullopt;
+  DosPath p;
+  p.drive = l - 'A' + 1;
+  p.last = std::move(parts->back());
+  parts->pop_back();
+  p.dirs = std::move(*parts);
   return p;
 }
 

@@ -1,4 +1,5 @@
-// DOS 8.3 names: the 11-byte directory form, the NAME.EXT form find first
+// DOS 8.3 names: upper-casing and comparing them as DOS did, the 05h/E5h rule
+// of the first byte, the 11-byte directory form, the NAME.EXT form find first
 // returns, DOS wildcard matching, splitting DOS paths, and the unique short
 // names a host directory's long names get.
 #pragma once
@@ -10,6 +11,25 @@
 #include <vector>
 
 namespace platform {
+
+/// ASCII letters in upper case, as DOS upper-cased names; every other byte stays.
+inline char dosupper(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
+}
+
+/// Two names (or paths) DOS takes for the same: ASCII letters compare without
+/// regard to case, and "/" and "\" are one separator.
+bool samedosname(std::string_view a, std::string_view b);
+
+/// A directory entry whose first byte is E5h is a deleted one, so a name
+/// beginning with E5h is stored with 05h: the stored first byte of a name, and
+/// the name's own first byte from a stored one.
+inline char storedfirst(char c) {
+  return c == '\xE5' ? '\x05' : c;
+}
+inline char shownfirst(char c) {
+  return c == '\x05' ? '\xE5' : c;
+}
 
 /// A name in its 11-byte directory form: 8 bytes of name, 3 of extension, blank-filled.
 using Name11 = std::array<char, 11>;
@@ -32,6 +52,11 @@ struct DosPath {
   std::vector<std::string> dirs;  ///< the directories from the root, in order
   std::string last;               ///< the final component (a file name or a pattern)
 };
+
+/// The components of a path without its drive ("\GAMES\X.COM", "db/my.dir"):
+/// "\" and "/" both separate and empty components are dropped. None when no
+/// final component follows the last separator.
+std::optional<std::vector<std::string>> dosparts(std::string_view path);
 
 /// Splits a DOS path with a drive letter; "\" and "/" both separate. None
 /// without a drive letter or with an empty final component.

@@ -144,5 +144,19 @@ TEST(DosName, ShortNamesOfManyAlikeRunOn) {
   for (const auto& c : cases) EXPECT_EQ(s11(got[c.at]), c.want) << host[c.at];
 }
 
+// Only ASCII letters fold: code page 437 letters are other names to DOS.
+TEST(DosName, SameNameIgnoresCaseAndTheSlash) {
+  static const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"MINE.BAK", "mine.bak", true},  {"B:\\DB\\X.DIR", "b:/db/x.dir", true},
+      {"A.DIR", "A.DI", false},        {"A.DIR", "A.DIS", false},
+      {"\x81.DIR", "\x9A.DIR", false}, {"", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(samedosname(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 }  // namespace
 }  // namespace platform

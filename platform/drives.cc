@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/disk.h"
+#include "platform/dosname.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -42,6 +43,30 @@ std::vector<std::string> expand(const std::string& spec) {
     out.insert(out.end(), found.begin(), found.end());
   }
   return out;
+}
+
+// A path taken literally inside a glob pattern.
+std::string globquote(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string extension(const std::string& path) {
+  size_t slash = path.rfind('/'), dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return path.substr(dot + 1);
+}
+
+bool imageextension(const std::string& ext) {
+  std::string e;
+  for (char c : ext) e += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* known : {"img", "ima", "vfd", "dsk", "flp", "imd", "td0", "cqm"})
+    if (e == known) return true;
+  return false;
 }
 
 class SearchList : public Search {
@@ -100,7 +125,14 @@ class HostDrives : public Drives {
 
   DiskFree diskfreetoadd(int drive) override {
     Slot* s = slot(drive);
-    if (!s) return {};
+    if (!s) {
+      if (warn && drive >= 1 && drive <= 26) {
+        std::string var = std::string("TAVO_") + char('A' + drive - 1);
+        warn(prefix(drive) + "is not mapped: set " + var + ", for example " + var +
+             "='/floppies/*.img'");
+      }
+      return {};
+    }
     if (s->changer && s->read) {
       if (s->current < s->paths.size()) ++s->current;
       s->disk.reset();
@@ -138,7 +170,7 @@ class HostDrives : public Drives {
     auto e = d->label();
     if (!e) return std::nullopt;
     std::string l(e->name.begin(), e->name.end());
-    if (l[0] == '\x05') l[0] = '\xE5';
+    l[0] = shownfirst(l[0]);
     return l;
   }
 
@@ -178,7 +210,30 @@ class HostDrives : public Drives {
     std::unique_ptr<Disk> disk;      // the medium of the current disk, once looked at
     bool checked = false;            // disk was found ready after key keysat was read
     uint64_t keysat = 0;
+    std::set<std::string> hinted;    // folders already looked at for disk images
   };
+
+  // A folder that holds nothing but disk images was most likely meant as a
+  // changer: say once how to map it so.
+  void imagehint(int drive, const std::string& dir) {
+    if (!warn) return;
+    std::vector<std::string> found;
+    glob_t g{};
+    if (::glob((globquote(dir) + "/*").c_str(), 0, nullptr, &g) == 0)
+      for (size_t i = 0; i < g.gl_pathc; ++i) found.push_back(g.gl_pathv[i]);
+    ::globfree(&g);
+    if (found.empty()) return;
+    std::string ext;
+    for (const std::string& f : found) {
+      struct stat st;
+      std::string e = extension(f);
+      if (::stat(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !imageextension(e)) return;
+      ext = ext.empty() || ext == e ? e : "*";
+    }
+    std::string var = std::string("TAVO_") + char('A' + drive - 1);
+    warn(prefix(drive) + dir + " holds only disk images, read here as plain files; " +
+         "to read them as disks one after another: " + var + "='" + dir + "/*." + ext + "'");
+  }
 
   Slot* slot(int drive) {
     if (drive < 1 || drive > 26 || !slots_[drive - 1].mapped) return nullptr;
@@ -217,6 +272,7 @@ class HostDrives : public Drives {
         if (st.ok) {
           s->checked = true;
           s->keysat = keysread();
+          if (s->disk->hostroot() == path && s->hinted.insert(path).second) imagehint(drive, path);
           return s->disk.get();
         }
         s->checked = false;

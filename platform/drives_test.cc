@@ -8,6 +8,8 @@
 #include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/fat.h"
+#include "platform/memsource.h"
+#include "platform/scriptconsole.h"
 #include "platform/testdisk.h"
 
 namespace platform {
@@ -305,24 +307,30 @@ TEST(Drives, CreatedLabelIsStampedWithTheClock) {
 }
 
 TEST(Drives, LabelWriteTouchesOnlyTheEntryAndTheBootCopy) {
-  static const struct {
-    const char* make;
-    bool dos2;  // no extended boot signature: the boot sector keeps its bytes
-    std::vector<std::pair<uint64_t, uint64_t>> boot;  // where the label copies lie
+  const std::string fat32 = "mkfs.fat -F 32 -s 1 -C d.img 40000";
+  const std::string zeros(512, '\0');
+  const struct {
+    std::string make;
+    std::vector<std::pair<size_t, std::string>> patch;  // bytes changed before the write
+    std::vector<std::pair<uint64_t, uint64_t>> boot;    // where the label copies lie
   } cases[] = {
-      {"mformat -C -f 1440 -i d.img ::", false, {{43, 54}}},
-      {"mformat -C -f 720 -i d.img ::", true, {}},
-      {"mkfs.fat -F 32 -s 1 -C d.img 40000", false, {{71, 82}, {6 * 512 + 71, 6 * 512 + 82}}},
+      {"mformat -C -f 1440 -i d.img ::", {}, {{43, 54}}},
+      // No extended boot signature: the boot sector keeps its bytes.
+      {"mformat -C -f 720 -i d.img ::", {{38, std::string(1, '\0')}}, {}},
+      {fat32, {}, {{71, 82}, {6 * 512 + 71, 6 * 512 + 82}}},
+      // The backup field names the FSInfo sector, or a sector with no boot
+      // sector in it: only the primary copy changes.
+      {fat32, {{50, std::string("\x01\x00", 2)}}, {{71, 82}}},
+      {fat32, {{6 * 512, zeros}}, {{71, 82}}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.make);
+    SCOPED_TRACE(c.make +
+                 (c.patch.empty() ? "" : " patched at " + std::to_string(c.patch[0].first)));
     TempDir t;
-    ASSERT_TRUE(t.sh(std::string(c.make) + " && echo a > a && mcopy -i d.img a ::/A.TXT"));
+    ASSERT_TRUE(t.sh(c.make + " && echo a > a && mcopy -i d.img a ::/A.TXT"));
     std::string before = testing::readall(t / "d.img");
-    if (c.dos2) {
-      before[38] = 0;
-      testing::writeall(t / "d.img", before);
-    }
+    for (const auto& [at, bytes] : c.patch) before.replace(at, bytes.size(), bytes);
+    testing::writeall(t / "d.img", before);
     auto d = mapped({{'A', t / "d.img"}});
     ASSERT_TRUE(d->createlabel(1, "TOUCHED    "));
     std::string after = testing::readall(t / "d.img");

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/dostime.h"
+
 namespace platform {
 
 namespace {
@@ -238,7 +240,7 @@ uint64_t Volume::freeclusters() {
           uint64_t k = 0;
           // Four entries in six bytes, read eight at a time while eight are there.
           for (; k + 2 <= pairs && o + 3 * k + 8 <= lim; k += 2, q += 6) {
-            uint64_t w = le32(q) | uint64_t(le32(q + 4)) << 32;
+            uint64_t w = get32(q) | uint64_t(get32(q + 4)) << 32;
             free += !(w & 0xFFF) + !(w >> 12 & 0xFFF) + !(w >> 24 & 0xFFF) + !(w >> 36 & 0xFFF);
           }
           for (; k < pairs; ++k, q += 3)
@@ -252,10 +254,10 @@ uint64_t Volume::freeclusters() {
         }
       } else if (b_.fatbits == 16) {
         for (; c < end && uint64_t(c) * 2 + 2 <= lim; ++c)
-          free += le16(p + (uint64_t(c) * 2 - base)) == 0;
+          free += get16(p + (uint64_t(c) * 2 - base)) == 0;
       } else {
         for (; c < end && uint64_t(c) * 4 + 4 <= lim; ++c)
-          free += (le32(p + (uint64_t(c) * 4 - base)) & 0x0FFFFFFF) == 0;
+          free += (get32(p + (uint64_t(c) * 4 - base)) & 0x0FFFFFFF) == 0;
       }
       if (c >= end) break;
     }
@@ -296,10 +298,10 @@ std::vector<Entry> Volume::parsedir(const std::vector<uint8_t>& bytes, uint64_t 
     Entry e;
     std::memcpy(e.name.data(), p, 11);
     e.attr = p[11];
-    e.time = le16(p + 22);
-    e.date = le16(p + 24);
-    e.cluster = le16(p + 26) | (b_.fatbits == 32 ? uint32_t(le16(p + 20)) << 16 : 0);
-    e.size = le32(p + 28);
+    e.time = get16(p + 22);
+    e.date = get16(p + 24);
+    e.cluster = get16(p + 26) | (b_.fatbits == 32 ? uint32_t(get16(p + 20)) << 16 : 0);
+    e.size = get32(p + 28);
     e.offset = base + i;
     out.push_back(e);
   }
@@ -449,20 +451,38 @@ std::vector<std::pair<uint64_t, uint8_t>> Volume::rootslots() {
   return slots;
 }
 
+namespace {
+
+// The field naming FAT32's backup boot sector may point anywhere (the FSInfo
+// sector, say): the label's copy goes there only when a copy of the boot
+// sector stands there, the same as the primary but for the label itself.
+constexpr size_t kBootLabel32 = 71;  // the label field's offset in a FAT32 boot sector
+
+bool backupbootstands(Source& src, const Bpb& b) {
+  size_t n = b.bytespersector;
+  uint64_t at = b.backuplabel - kBootLabel32;
+  std::vector<uint8_t> primary(n), backup(n);
+  if (src.readat(primary.data(), n, 0) != n || src.readat(backup.data(), n, at) != n) return false;
+  for (auto* s : {&primary, &backup}) std::fill_n(s->begin() + kBootLabel32, 11, 0);
+  return primary == backup;
+}
+
+}  // namespace
+
 Status Volume::writelabel(const std::optional<std::string>& old11, const std::string& new11,
                           const DateTime& when) {
   dirs_.clear();
   if (new11.size() != 11) return Status::fail("a label must be 11 bytes");
   uint8_t name[11];
   std::memcpy(name, new11.data(), 11);
-  if (name[0] == 0xE5) name[0] = 0x05;  // E5h would mark the entry deleted
+  name[0] = uint8_t(storedfirst(char(name[0])));
   auto current = label();
   std::vector<std::pair<uint64_t, std::vector<uint8_t>>> writes;
   if (old11) {
     if (!current) return Status::fail("has no label to change");
     Name11 o;
     std::memcpy(o.data(), old11->data(), 11);
-    if (o[0] == '\xE5') o[0] = '\x05';
+    o[0] = storedfirst(o[0]);
     if (!match11(o, current->name)) return Status::fail("has another label");
     writes.push_back({current->offset, std::vector<uint8_t>(name, name + 11)});
   } else {
@@ -474,19 +494,16 @@ Status Volume::writelabel(const std::optional<std::string>& old11, const std::st
     std::vector<uint8_t> e(32, 0);
     std::memcpy(e.data(), name, 11);
     e[11] = 0x08;
-    // A clock outside the years a DOS date holds stamps the nearest one it does.
-    DateTime t = when;
-    if (t.year < 1980) t = {1980, 1, 1, 0, 0, 0};
-    if (t.year > 2107) t = {2107, 12, 31, 23, 59, 58};
-    putle16(e.data() + 22, uint16_t(t.hour << 11 | t.minute << 5 | t.second / 2));
-    putle16(e.data() + 24, uint16_t((t.year - 1980) << 9 | t.month << 5 | t.day));
+    put16(e.data() + 22, dostime(when));
+    put16(e.data() + 24, dosdate(when));
     writes.push_back({slots[i].first, e});
     // Taking the end mark's slot: the end moves to the next slot.
     if (slots[i].second == 0x00 && i + 1 < slots.size() && slots[i + 1].second != 0x00)
       writes.push_back({slots[i + 1].first, std::vector<uint8_t>(1, 0)});
   }
-  for (uint64_t off : {uint64_t(b_.labeloffset), b_.backuplabel})
-    if (off) writes.push_back({off, std::vector<uint8_t>(name, name + 11)});
+  if (b_.labeloffset) writes.push_back({b_.labeloffset, std::vector<uint8_t>(name, name + 11)});
+  if (b_.backuplabel && backupbootstands(*src_, b_))
+    writes.push_back({b_.backuplabel, std::vector<uint8_t>(name, name + 11)});
   if (Status s = src_->beginwrite(); !s.ok) return s;
   for (auto& [off, bytes] : writes)
     if (!src_->writeat(bytes.data(), bytes.size(), off))

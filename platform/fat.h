@@ -13,21 +13,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/disk.h"
 
 namespace platform {
-
-/// Little-endian fields of boot sectors and directory entries.
-inline uint16_t le16(const uint8_t* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
-inline uint32_t le32(const uint8_t* p) {
-  return le16(p) | uint32_t(le16(p + 2)) << 16;
-}
-inline void putle16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
 
 /// The bytes behind a volume: an image file, a device, or memory in tests.
 class Source {
@@ -44,9 +33,6 @@ class Source {
   /// Flushes what was written to the medium.
   virtual Status endwrite() { return Status::fail("is read-only"); }
 };
-
-/// Bytes in memory as a medium (tests, the fuzzer); writable.
-std::shared_ptr<Source> memsource(std::string bytes, std::string* written = nullptr);
 
 /// The geometry read from a boot sector, with what follows from it.
 struct Bpb {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/fat.h"
+#include "platform/memsource.h"
 #include "platform/testdisk.h"
 
 namespace platform {

@@ -9,6 +9,7 @@
 
 #include "platform/disk.h"
 #include "platform/fat.h"
+#include "platform/memsource.h"
 #include "platform/testdisk.h"
 
 namespace platform {
@@ -325,9 +326,9 @@ TEST(FatMtools, FreeSpaceOfAFatCutShort) {
     for (uint32_t k = 2; k < b.clusters + 2; ++k) {
       uint64_t off = b.fatbits == 12 ? k + k / 2 : uint64_t(k) * (b.fatbits / 8);
       if (off + (b.fatbits == 32 ? 4 : 2) > c.cut) break;
-      uint32_t e = b.fatbits == 12   ? (le16(fat + off) >> (k & 1 ? 4 : 0)) & 0xFFF
-                   : b.fatbits == 16 ? le16(fat + off)
-                                     : le32(fat + off) & 0x0FFFFFFF;
+      uint32_t e = b.fatbits == 12   ? (get16(fat + off) >> (k & 1 ? 4 : 0)) & 0xFFF
+                   : b.fatbits == 16 ? get16(fat + off)
+                                     : get32(fat + off) & 0x0FFFFFFF;
       free += e == 0;
     }
     for (; total > 0xFFFF; total /= 2, spc *= 2) free /= 2;

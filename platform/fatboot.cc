@@ -1,6 +1,5 @@
 // Recognising a FAT medium: the BPB of its boot sector, the media byte of a
-// DOS 1 disk, the first FAT partition of a partitioned image; and bytes in
-// memory as a medium.
+// DOS 1 disk, the first FAT partition of a partitioned image.
 #include <algorithm>
 #include <cstring>
 
@@ -17,32 +16,6 @@ bool power2(uint32_t v, uint32_t lo, uint32_t hi) {
 std::string num(uint64_t v) {
   return std::to_string(v);
 }
-
-class MemSource : public Source {
- public:
-  MemSource(std::string bytes, std::string* written) : bytes_(std::move(bytes)), out_(written) {}
-  size_t readat(void* buf, size_t n, uint64_t off) override {
-    if (off >= bytes_.size()) return 0;
-    size_t k = std::min<uint64_t>(n, bytes_.size() - off);
-    std::memcpy(buf, bytes_.data() + off, k);
-    return k;
-  }
-  uint64_t size() const override { return bytes_.size(); }
-  Status beginwrite() override { return {}; }
-  bool writeat(const void* buf, size_t n, uint64_t off) override {
-    if (off > bytes_.size() || bytes_.size() - off < n) return false;
-    std::memcpy(bytes_.data() + off, buf, n);
-    return true;
-  }
-  Status endwrite() override {
-    if (out_) *out_ = bytes_;
-    return {};
-  }
-
- private:
-  std::string bytes_;
-  std::string* out_;
-};
 
 // The BPB fields as read, before anything is derived from them.
 struct RawBpb {
@@ -151,33 +124,29 @@ std::shared_ptr<Source> firstpartition(const uint8_t* mbr, const std::shared_ptr
     bool fat = type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0B || type == 0x0C ||
                type == 0x0E;
     if ((e[0] != 0x00 && e[0] != 0x80) || !fat) continue;
-    uint64_t start = uint64_t(le32(e + 8)) * 512, size = uint64_t(le32(e + 12)) * 512;
+    uint64_t start = uint64_t(get32(e + 8)) * 512, size = uint64_t(get32(e + 12)) * 512;
     if (start == 0 || size == 0 || start >= whole->size()) continue;
     return std::make_shared<PartSource>(whole, start, std::min(size, whole->size() - start));
   }
   return nullptr;
 }
 
-std::shared_ptr<Source> memsource(std::string bytes, std::string* written) {
-  return std::make_shared<MemSource>(std::move(bytes), written);
-}
-
 Status parsebpb(const uint8_t* p, size_t n, Bpb& b, std::vector<std::string>& notes) {
   if (n < 64) return Status::fail("is too short to hold a boot sector");
   RawBpb r{};
-  r.bps = le16(p + 11);
+  r.bps = get16(p + 11);
   r.spc = p[13];
-  r.reserved = le16(p + 14);
+  r.reserved = get16(p + 14);
   r.fats = p[16];
-  r.rootentries = le16(p + 17);
-  r.total = le16(p + 19) ? le16(p + 19) : le32(p + 32);
+  r.rootentries = get16(p + 17);
+  r.total = get16(p + 19) ? get16(p + 19) : get32(p + 32);
   r.media = p[21];
-  r.spf16 = le16(p + 22);
+  r.spf16 = get16(p + 22);
   if (r.spf16 == 0 && r.rootentries == 0 && n >= 90) {
-    r.spf32 = le32(p + 36);
-    r.rootcluster = le32(p + 44);
+    r.spf32 = get32(p + 36);
+    r.rootcluster = get32(p + 44);
     if (p[66] == 0x29) r.labeloffset = 71;
-    uint32_t backup = le16(p + 50);
+    uint32_t backup = get16(p + 50);
     if (p[66] == 0x29 && backup != 0 && backup != 0xFFFF && backup < r.reserved)
       r.backuplabel = uint64_t(backup) * r.bps + 71;
   } else if (p[38] == 0x29) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/fat.h"
+#include "platform/sectorimage.h"
 
 namespace platform {
 
@@ -113,11 +114,17 @@ class FatDisk : public Disk {
       return Status::fail(e == ENOMEDIUM || e == ENXIO ? "holds no disk"
                                                        : "cannot be opened: " + why(e));
     }
-    auto src = std::make_shared<FileSource>(path_, fd, uint64_t(st.st_size), device);
+    std::shared_ptr<Source> src =
+        std::make_shared<FileSource>(path_, fd, uint64_t(st.st_size), device);
     Status s;
+    // ImageDisk, TeleDisk, CopyQM and CFI files are read through their own sources.
+    std::vector<std::string> notes;
+    if (!device && !(src = preservedimage(src, path_, s, notes))) return s;
     vol_ = Volume::mount(src, s, [this](const std::string& p) {
       if (warn) warn(p);
     });
+    if (vol_)
+      for (const std::string& n : notes) vol_->report(n);
     if (!s.ok && device && s.problem == "is empty") return Status::fail("holds no readable disk");
     if (!s.ok) return s;
     st_ = st;

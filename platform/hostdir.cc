@@ -18,6 +18,7 @@
 
 #include "platform/cp437.h"
 #include "platform/disk.h"
+#include "platform/dostime.h"
 #include "platform/hostio.h"
 
 namespace platform {
@@ -40,14 +41,6 @@ struct HostList {
 bool within(const std::string& path, const std::string& dir) {
   return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
          (dir == "/" || path[dir.size()] == '/');
-}
-
-std::string realof(const std::string& path) {
-  char* r = ::realpath(path.c_str(), nullptr);
-  if (!r) return {};
-  std::string s = r;
-  std::free(r);
-  return s;
 }
 
 // The entries a DOS program would see. With realroot (a drive's folder, links
@@ -109,20 +102,28 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
   return out;
 }
 
+// A name whatever its case, as the code page 437 text it stands for; a
+// character that page lacks matches nothing typed.
+std::string folded(std::string_view name, bool utf8) {
+  std::string f = utf8 ? utf8tocp437(name, '\0') : std::string(name);
+  for (char& c : f) c = char(cp437upper(static_cast<unsigned char>(c)));
+  return f;
+}
+
+// The entry a DOS name (code page 437, as typed or as a short name) stands for.
 const HostEntry* find(const std::vector<HostEntry>& list, std::string_view component) {
+  std::string want = hostname(component);
   for (const HostEntry& h : list)
-    if (h.host == component) return &h;
-  auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) ==
-                    std::tolower(static_cast<unsigned char>(y));
-           });
-  };
+    if (h.host == want) return &h;
+  bool utf8 = utf8host();
+  std::string key = folded(component, false);
   for (const HostEntry& h : list)
-    if (same(h.host, component)) return &h;
-  if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end())
+    if (folded(h.host, utf8) == key) return &h;
+  if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end()) {
+    for (char& c : *n) c = char(cp437upper(static_cast<unsigned char>(c)));
     for (const HostEntry& h : list)
       if (h.name == *n) return &h;
+  }
   return nullptr;
 }
 
@@ -252,6 +253,7 @@ class HostDirDisk : public Disk {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     text = cp437toutf8(text);
     std::string target = root_ + "/" + kLabelFile, temp = target + ".new";
+    if (readonly(target)) return Status::fail("is read-only");
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return Status::fail("is read-only");
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
@@ -348,23 +350,8 @@ class HostDirDisk : public Disk {
 
 }  // namespace
 
-void packtime(long long t, uint16_t& date, uint16_t& time) {
-  std::time_t tt = std::time_t(t);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  int year = tm.tm_year + 1900;
-  if (year < 1980) {
-    date = 1 << 5 | 1;
-    time = 0;
-    return;
-  }
-  if (year > 2107) {
-    date = uint16_t(127 << 9 | 12 << 5 | 31);
-    time = uint16_t(23 << 11 | 59 << 5 | 29);
-    return;
-  }
-  date = uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-  time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | std::min(tm.tm_sec, 59) / 2);
+std::string hostname(std::string_view dosname) {
+  return utf8host() ? cp437toutf8(dosname) : std::string(dosname);
 }
 
 std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,

@@ -150,6 +150,54 @@ TEST(HostDir, LabelFileIsUtf8) {
   ASSERT_TRUE(d->createlabel(8, "\x90T\x90       "));
   EXPECT_EQ(testing::readall(t / "disk/.dornavik-label"), "\xC3\x89T\xC3\x89\n");
   EXPECT_EQ(d->getlabel(8), "\x90T\x90        ");
+
+  // A label file made read-only keeps its label.
+  ASSERT_TRUE(t.sh("chmod 444 disk/.dornavik-label"));
+  EXPECT_FALSE(d->renamelabel(8, "\x90T\x90        ", "OTHER      "));
+  EXPECT_EQ(d->getlabel(8), "\x90T\x90        ");
+}
+
+TEST(HostDir, HintsForDrivesMappedAsNobodyMeant) {
+  TempDir t;
+  ASSERT_TRUE(
+      t.sh("mkdir imgs mixed other empty && touch imgs/a.img imgs/b.img imgs/.seen "
+           "mixed/a.img mixed/b.IMA other/a.img other/notes.txt"));
+  static const struct {
+    const char* folder;
+    const char* told;  // after the drive's name and path; empty: nothing
+  } cases[] = {
+      {"imgs",
+       " holds only disk images, read here as plain files; to read them as disks one "
+       "after another: TAVO_H='@/imgs/*.img'"},
+      {"mixed",
+       " holds only disk images, read here as plain files; to read them as disks one "
+       "after another: TAVO_H='@/mixed/*.*'"},
+      {"other", ""},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    auto d = mapped({{'H', t / c.folder}});
+    std::vector<std::string> told;
+    d->warn = [&](const std::string& w) { told.push_back(w); };
+    for (int i = 0; i < 2; ++i) names(*d, "H:\\*.*", kAll);  // said once only
+    std::vector<std::string> want;
+    if (*c.told) {
+      std::string line = std::string("Drive H: ") + t.path + "/" + c.folder + c.told;
+      line.replace(line.find('@'), 1, t.path);
+      want.push_back(line);
+    }
+    EXPECT_EQ(told, want) << c.folder;
+  }
+
+  // A drive that is not mapped says how to map it when A asks for its space.
+  auto d = mapped({});
+  std::vector<std::string> told;
+  d->warn = [&](const std::string& w) { told.push_back(w); };
+  EXPECT_EQ(d->diskfree(1).sectorspercluster, 0xFFFF);
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(d->diskfreetoadd(1).sectorspercluster, 0xFFFF);
+  EXPECT_EQ(told, std::vector<std::string>{
+                      "Drive A: is not mapped: set TAVO_A, for example TAVO_A='/floppies/*.img'"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Typed DOS names on the host: "\" and "/" separate, each component is found
 // whatever its case, a new file gets the name as typed, and X: reaches inside
 // drive X (read and written in a host directory, only read in an image).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +9,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/dosname.h"
 #include "platform/drive.h"
 #include "platform/files.h"
 #include "platform/hostio.h"
@@ -89,6 +93,45 @@ bool separator(char c) {
   return c == '\\' || c == '/';
 }
 
+std::pair<std::string, std::string> dirbase(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The temporary file a replacement of base writes first: ".BASE.~" and six
+// letters or digits, a form no other file is likely to have.
+std::string tempprefix(const std::string& base) {
+  return "." + base + ".~";
+}
+
+// Removes what earlier saves of base left when they were killed: this user's
+// plain files of the temporary form, and nothing else.
+void removeleftovers(const std::string& dir, const std::string& base) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::string prefix = tempprefix(base);
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n.size() != prefix.size() + 6 || n.substr(0, prefix.size()) != prefix) continue;
+    bool tail = true;
+    for (char c : n.substr(prefix.size())) tail &= std::isalnum(static_cast<unsigned char>(c)) != 0;
+    std::string path = dir + "/" + std::string(n);
+    struct stat st;
+    if (tail && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlink(path.c_str());
+  }
+  ::closedir(d);
+}
+
+// Gives a new file the owner and permission bits of the one it stands for.
+void takeover(int fd, const struct stat& like) {
+  if (::fchown(fd, like.st_uid, like.st_gid) != 0) {
+    // Only root may give a file away; the bits below still apply.
+  }
+  ::fchmod(fd, like.st_mode & 07777);
+}
+
 class HostFiles : public Files {
  public:
   explicit HostFiles(Drives& drives) : drives_(drives) {}
@@ -110,42 +153,59 @@ class HostFiles : public Files {
   std::unique_ptr<OutStream> replace(std::string_view typed) override {
     Where w = resolve(typed);
     if (w.kind != Where::kHost) return nullptr;
-    const std::string& target = w.path;
+    std::string target = w.path;
     // DOS could not create a file over one it could not read, and a rename
     // would drop such a file unseen: a name that holds something that cannot
     // be read (no read permission, a folder, a dangling link) is refused.
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && !openhostfile(target)) return nullptr;
-    std::string dir = ".";
-    std::string base = target;
-    if (auto slash = target.rfind('/'); slash != std::string::npos) {
-      dir = slash == 0 ? "/" : target.substr(0, slash);
-      base = target.substr(slash + 1);
+    bool there = ::lstat(target.c_str(), &st) == 0;
+    if (there && !openhostfile(target)) return nullptr;
+    if (there && S_ISLNK(st.st_mode)) {
+      target = realof(target);  // the link stays; what it leads to is replaced
+      if (target.empty() || ::stat(target.c_str(), &st) != 0) return nullptr;
     }
-    std::string tmpl = dir + "/." + base + ".XXXXXX";
+    if (there && readonly(target)) return nullptr;
+    auto [dir, base] = dirbase(target);
+    removeleftovers(dir, base);
+    std::string tmpl = dir + "/" + tempprefix(base) + "XXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return nullptr;
-    ::fchmod(fd, 0666 & ~currentumask());
+    if (there)
+      takeover(fd, st);
+    else if (auto g = renamed_.find(folded(target)); g != renamed_.end())
+      takeover(fd, g->second);  // the file W just renamed to .BAK
+    else
+      ::fchmod(fd, 0666 & ~currentumask());
     return std::make_unique<HostOut>(fd, tmpl, target);
   }
   bool exists(std::string_view typed) override { return openread(typed) != nullptr; }
   bool remove(std::string_view typed) override {
     Where w = resolve(typed);
-    return w.kind == Where::kHost && w.existing && ::unlink(w.path.c_str()) == 0;
+    if (w.kind != Where::kHost || !w.existing) return false;
+    struct stat st;
+    if (::lstat(w.path.c_str(), &st) != 0 || (!S_ISLNK(st.st_mode) && readonly(w.path)))
+      return false;
+    return ::unlink(w.path.c_str()) == 0;
   }
   bool rename(std::string_view from, std::string_view to) override {
     Where f = resolve(from), t = resolve(to);
     if (f.kind != Where::kHost || t.kind != Where::kHost || !f.existing) return false;
-    struct stat st;
+    struct stat st, fst;
     if (t.existing || ::lstat(t.path.c_str(), &st) == 0)
       return false;  // DOS never renamed over a file
-    return ::rename(f.path.c_str(), t.path.c_str()) == 0;
+    if (::lstat(f.path.c_str(), &fst) != 0) return false;
+    // A name that is a link keeps leading where it did: the old contents are
+    // copied to the new name, and a replacement later goes to the link's target.
+    if (S_ISLNK(fst.st_mode)) return copyfile(f.path, t.path);
+    if (::rename(f.path.c_str(), t.path.c_str()) != 0) return false;
+    renamed_[folded(f.path)] = fst;
+    return true;
   }
 
  private:
   std::unique_ptr<OutStream> openout(std::string_view typed, int how) {
     Where w = resolve(typed);
-    if (w.kind != Where::kHost) return nullptr;
+    if (w.kind != Where::kHost || readonly(w.path)) return nullptr;
     int fd = ::open(w.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666);
     if (fd < 0) return nullptr;
     return std::make_unique<HostOut>(fd, w.path, "");
@@ -173,18 +233,8 @@ class HostFiles : public Files {
     } else if (!typed.empty() && separator(typed[0])) {
       base = "";
     }
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : typed) {
-      if (separator(c)) {
-        if (!cur.empty()) parts.push_back(cur);
-        cur.clear();
-      } else {
-        cur += c;
-      }
-    }
-    if (cur.empty()) return w;  // no file name
-    parts.push_back(cur);
+    auto parts = dosparts(typed);
+    if (!parts) return w;  // no file name
     // Resolved names from base on; ".." never leaves a drive's folder, as DOS
     // never went above a disk's root.
     std::vector<std::string> names;
@@ -193,7 +243,7 @@ class HostFiles : public Files {
       for (const std::string& n : names) p += "/" + n;
       return p.empty() ? std::string("/") : p;
     };
-    for (const std::string& p : parts) {
+    for (const std::string& p : *parts) {
       w.existing = false;
       if (p == ".") continue;
       if (p == "..") {
@@ -205,12 +255,36 @@ class HostFiles : public Files {
       }
       auto m = hostmatch(here(), p, driveroot && names.empty());
       w.existing = m.has_value();
-      names.push_back(m ? *m : p);
+      names.push_back(m ? *m : hostname(p));
     }
     std::string path = here();
     w.kind = Where::kHost;
     w.path = path;
     return w;
+  }
+
+  // A new file to with the contents, owner and permission bits of from,
+  // complete or not there at all.
+  bool copyfile(const std::string& from, const std::string& to) {
+    auto in = openhostfile(from);
+    struct stat st;
+    if (!in || ::stat(from.c_str(), &st) != 0) return false;
+    auto [dir, base] = dirbase(to);
+    std::string tmpl = dir + "/" + tempprefix(base) + "XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    takeover(fd, st);
+    HostOut out(fd, tmpl, to);
+    char buf[1 << 16];
+    for (size_t n; (n = in->read(buf, sizeof buf)) > 0;)
+      if (!out.write(buf, n)) return false;
+    return out.close();
+  }
+
+  // Names match in any case, so the file renamed away is looked up so.
+  static std::string folded(std::string path) {
+    for (char& c : path) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return path;
   }
 
   static mode_t currentumask() {
@@ -220,9 +294,26 @@ class HostFiles : public Files {
   }
 
   Drives& drives_;
+  std::map<std::string, struct stat> renamed_;  // host paths renamed away, with what they were
 };
 
 }  // namespace
+
+// Judged by the mode bits too, so that root, who may write anything, still
+// keeps off a file marked read-only.
+bool readonly(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+std::string realof(const std::string& path) {
+  char* r = ::realpath(path.c_str(), nullptr);
+  if (!r) return {};
+  std::string s = r;
+  std::free(r);
+  return s;
+}
 
 std::unique_ptr<InStream> openhostfile(const std::string& path) {
   struct stat st;

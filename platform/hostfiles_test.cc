@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/disk.h"
 #include "platform/files.h"
@@ -92,6 +93,83 @@ TEST_F(HostFilesTest, ReplaceRefusesWhatItCannotRead) {
   EXPECT_EQ(readall(p("Data/LOCKED.DIR")), "secret\n");
   EXPECT_TRUE(std::filesystem::is_symlink(p("Data/LINK.DIR")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p("Data")), {}), 4);  // no temp left
+}
+
+// Mode 444 marks a file read-only for whoever runs the program, root included,
+// as the read-only attribute did on DOS.
+TEST_F(HostFilesTest, ReadOnlyFilesAreNeverReplacedOrErased) {
+  ASSERT_TRUE(t.sh("echo keep > Data/RO.DIR && chmod 444 Data/RO.DIR"));
+  static const struct {
+    const char* what;
+    std::function<bool(Files&, const std::string&)> tries;
+  } cases[] = {
+      {"replace", [](Files& f, const std::string& n) { return f.replace(n) != nullptr; }},
+      {"create", [](Files& f, const std::string& n) { return f.create(n) != nullptr; }},
+      {"createnew", [](Files& f, const std::string& n) { return f.createnew(n) != nullptr; }},
+      {"remove", [](Files& f, const std::string& n) { return f.remove(n); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.tries(*files, p("DATA\\RO.DIR"))) << c.what;
+    EXPECT_EQ(readall(p("Data/RO.DIR")), "keep\n") << c.what;
+  }
+  EXPECT_EQ(std::filesystem::status(p("Data/RO.DIR")).permissions(), std::filesystem::perms(0444));
+  // DOS renamed read-only files: nothing is lost, the file keeps its bits.
+  EXPECT_TRUE(files->rename(p("DATA\\RO.DIR"), p("DATA\\RO.BAK")));
+  EXPECT_EQ(std::filesystem::status(p("Data/RO.BAK")).permissions(), std::filesystem::perms(0444));
+  // A link to a read-only file may be erased: the file stays.
+  ASSERT_TRUE(t.sh("ln -s RO.BAK Data/LINK.BAK"));
+  EXPECT_TRUE(files->remove(p("DATA\\LINK.BAK")));
+  EXPECT_EQ(readall(p("Data/RO.BAK")), "keep\n");
+}
+
+TEST_F(HostFilesTest, ReplacementKeepsPermissionsAndLinks) {
+  ASSERT_TRUE(
+      t.sh("chmod 600 Data/Sub/dornavik.dir && mkdir real && echo linked > real/target.dir && "
+           "chmod 640 real/target.dir && ln -s ../real/target.dir Data/LINKED.DIR"));
+  auto save = [&](const std::string& name, const std::string& bytes) {
+    auto out = files->replace(p(name));
+    return out && out->write(bytes) && out->close();
+  };
+  auto mode = [&](const std::string& rel) {
+    return int(std::filesystem::status(p(rel)).permissions());
+  };
+  ASSERT_TRUE(save("DATA\\SUB\\DORNAVIK.DIR", "new"));
+  EXPECT_EQ(mode("Data/Sub/dornavik.dir"), 0600);
+
+  // The way W keeps a .BAK: the old file renamed, a new one under the name.
+  ASSERT_TRUE(files->rename(p("DATA\\SUB\\DORNAVIK.DIR"), p("DATA\\SUB\\DORNAVIK.BAK")));
+  ASSERT_TRUE(save("DATA\\SUB\\dornavik.dir", "newer"));
+  EXPECT_EQ(mode("Data/Sub/dornavik.dir"), 0600);
+  EXPECT_EQ(mode("Data/Sub/DORNAVIK.BAK"), 0600);
+
+  // Through a link: the target is replaced, the link stays; a .BAK of a link
+  // is a copy, so the link still leads where it did.
+  ASSERT_TRUE(save("DATA\\LINKED.DIR", "one"));
+  EXPECT_TRUE(std::filesystem::is_symlink(p("Data/LINKED.DIR")));
+  EXPECT_EQ(readall(p("real/target.dir")), "one");
+  EXPECT_EQ(mode("real/target.dir"), 0640);
+  ASSERT_TRUE(files->rename(p("DATA\\LINKED.DIR"), p("DATA\\LINKED.BAK")));
+  ASSERT_TRUE(save("DATA\\LINKED.DIR", "two"));
+  EXPECT_TRUE(std::filesystem::is_symlink(p("Data/LINKED.DIR")));
+  EXPECT_EQ(readall(p("real/target.dir")), "two");
+  EXPECT_EQ(readall(p("Data/LINKED.BAK")), "one");
+  EXPECT_EQ(mode("Data/LINKED.BAK"), 0640);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p("real")), {}), 1);
+}
+
+TEST_F(HostFilesTest, SaveRemovesOnlyItsOwnLeftovers) {
+  // What a killed save of dornavik.dir leaves, and look-alikes that stay.
+  static const char* gone[] = {".dornavik.dir.~a1B2c3", ".dornavik.dir.~ZZZZZZ"};
+  static const char* kept[] = {".dornavik.dir.~a1B2c",  ".dornavik.dir.backup",
+                               ".other.dir.~a1B2c3",    ".dornavik.dir.~a1B2c3x",
+                               ".dornavik.dir.~a1-2c3", "dornavik.dir.~a1B2c3"};
+  for (const char* n : gone) testing::writeall(p(std::string("Data/Sub/") + n), "half");
+  for (const char* n : kept) testing::writeall(p(std::string("Data/Sub/") + n), "mine");
+  auto out = files->replace(p("DATA\\SUB\\DORNAVIK.DIR"));
+  ASSERT_TRUE(out && out->write("new") && out->close());
+  for (const char* n : gone)
+    EXPECT_FALSE(std::filesystem::exists(p(std::string("Data/Sub/") + n))) << n;
+  for (const char* n : kept) EXPECT_EQ(readall(p(std::string("Data/Sub/") + n)), "mine") << n;
 }
 
 TEST_F(HostFilesTest, NewFilesGetTheNameAsTyped) {

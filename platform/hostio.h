@@ -1,5 +1,6 @@
 // Host file system helpers shared by the host-directory drive and the typed
-// file names: opening a host file, and finding the entry a DOS name stands for.
+// file names: resolving links, opening a host file, and finding the entry a
+// DOS name stands for.
 #pragma once
 
 #include <memory>
@@ -14,8 +15,19 @@ namespace platform {
 /// The hidden file in a host directory's root that holds its volume label.
 constexpr const char* kLabelFile = ".dornavik-label";
 
+/// A file the user may not write to is read-only, as a DOS read-only file:
+/// never replaced, erased or written over. False when there is no such file.
+bool readonly(const std::string& path);
+
+/// The path with every symbolic link resolved; empty when it leads nowhere.
+std::string realof(const std::string& path);
+
 /// Opens a regular host file for reading; nullptr otherwise.
 std::unique_ptr<InStream> openhostfile(const std::string& path);
+
+/// A name typed or read in DOS form (code page 437) as the host spells it:
+/// in UTF-8 on a UTF-8 host, else byte for byte.
+std::string hostname(std::string_view dosname);
 
 /// The name of the entry in host directory dir that the typed component names:
 /// the same name, the same name in another case, or the entry's 8.3 name. A

@@ -69,9 +69,9 @@ Key tildekey(int n) {
 }
 
 Key csi(const ByteSource& next) {
-  int c = next(kEscPauseMs);
+  int c = next(kSequenceMs);
   if (c == '[') {  // Linux console F1..F5
-    c = next(kEscPauseMs);
+    c = next(kSequenceMs);
     return c >= 'A' && c <= 'E' ? ext(uint8_t(kScanF1 + c - 'A')) : kNoMeaning;
   }
   int params[2] = {0, 0};
@@ -85,7 +85,7 @@ Key csi(const ByteSource& next) {
     } else if (count < 2) {
       params[count] = params[count] * 10 + (c - '0');
     }
-    c = next(kEscPauseMs);
+    c = next(kSequenceMs);
   }
   if (c < 0) return kNoMeaning;
   if (c == '~') return tildekey(params[0]);
@@ -97,7 +97,7 @@ Key utf8(int lead, const ByteSource& next) {
   if (more < 0) return kNoMeaning;
   char32_t cp = char32_t(lead & (0x3F >> more));
   for (int i = 0; i < more; i++) {
-    int c = next(kEscPauseMs);
+    int c = next(kSequenceMs);
     if (c < 0 || (c & 0xC0) != 0x80) return kNoMeaning;
     cp = cp << 6 | char32_t(c & 0x3F);
   }
@@ -114,7 +114,7 @@ std::optional<Key> decodekey(const ByteSource& next) {
     int c = next(kEscPauseMs);
     if (c < 0) return makekey(scanof(0x1B), 0x1B);
     if (c == '[') return csi(next);
-    if (c == 'O') return finalkey(next(kEscPauseMs), 0);
+    if (c == 'O') return finalkey(next(kSequenceMs), 0);
     uint8_t scan = altscan(uint8_t(c));
     return scan ? ext(scan) : kNoMeaning;
   }

@@ -16,6 +16,10 @@ using ByteSource = std::function<int(int timeoutms)>;
 
 /// How long a lone ESC waits for the rest of a sequence.
 constexpr int kEscPauseMs = 60;
+/// How long a sequence already begun (ESC [, ESC O, a UTF-8 lead byte) waits for
+/// each further byte: a terminal's write may reach us in pieces, and a piece
+/// taken for typing would turn the rest of the key into letters.
+constexpr int kSequenceMs = 500;
 
 /// The next key, or none at end of input. A key without a meaning is 0000h.
 std::optional<Key> decodekey(const ByteSource& next);

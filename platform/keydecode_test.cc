@@ -7,12 +7,13 @@
 namespace platform {
 namespace {
 
-// Decodes all keys of a byte string; a "|" stands for a pause longer than the ESC wait.
+// Decodes all keys of a byte string; a "|" stands for a pause longer than the
+// ESC wait, shorter than the wait inside a sequence (the next read brings the rest).
 std::vector<Key> decodeall(const std::string& bytes) {
   size_t pos = 0;
   ByteSource next = [&](int timeoutms) -> int {
     if (pos < bytes.size() && bytes[pos] == '|') {
-      if (timeoutms >= 0) return -1;
+      if (timeoutms >= 0 && timeoutms <= kEscPauseMs) return -1;
       pos++;
     }
     if (pos >= bytes.size()) return timeoutms >= 0 ? -1 : -2;
@@ -83,6 +84,23 @@ TEST(Keydecode, LoneEscThenKey) {
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0], 0x011B);
   EXPECT_EQ(keys[1], 0x2D78);
+}
+
+// A sequence that reaches the program in pieces is still one key.
+TEST(Keydecode, SplitAcrossReads) {
+  static const struct {
+    const char* bytes;
+    Key key;
+  } cases[] = {
+      {"\x1b[|1|5|~", 0x3F00},    {"\x1b[2|1~", 0x4400}, {"\x1bO|P", 0x3B00},
+      {"\x1b[1;|5D", 0x7300},     {"\x1b[|[A", 0x3B00},  {"\xc3|\xa9", 0x0082},
+      {"\xe2|\x96|\x91", 0x00B0},
+  };
+  for (const auto& c : cases) {
+    auto keys = decodeall(c.bytes);
+    ASSERT_EQ(keys.size(), 1u) << "bytes " << c.bytes;
+    EXPECT_EQ(keys[0], c.key) << "bytes " << c.bytes;
+  }
 }
 
 TEST(Keydecode, EndOfInputEndsTheKeys) {

@@ -1,5 +1,7 @@
 #include "platform/memfiles.h"
 
+#include "platform/dosname.h"
+
 namespace platform {
 
 namespace {
@@ -50,7 +52,7 @@ std::unique_ptr<InStream> readstring(std::string bytes) {
 std::string MemFiles::key(std::string_view typed) {
   std::string k(typed);
   for (char& c : k) {
-    if (c >= 'a' && c <= 'z') c -= 0x20;
+    c = dosupper(c);
     if (c == '/') c = '\\';
   }
   return k;

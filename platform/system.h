@@ -1,4 +1,5 @@
-// Date, time, environment and the two ways a program ends early.
+// Date, time, environment, the host's character set and the two ways a
+// program ends early.
 #pragma once
 
 #include <optional>
@@ -13,8 +14,19 @@ struct DateTime {
 /// MS-DOS functions 2Ah and 2Ch: the local date and time now.
 DateTime now();
 
+/// The date and time the run started, read once at start-up: stamps new
+/// volumes, heads listings.
+extern DateTime started;
+
 /// An environment variable, or none when it is not set.
 std::optional<std::string> envvar(const char* name);
+
+/// True when the host speaks UTF-8 (the character set of its locale, or of
+/// the locale's name when that locale is not installed): the terminal shows
+/// and file names carry text in UTF-8, else as code page 437 bytes.
+bool utf8host();
+/// Tests fix the answer instead of the locale.
+void setutf8host(bool on);
 
 /// The fatal stop: "\nABORT:- ", the message and "\n" on standard error, exit
 /// status 255 (DOS passed on the low byte of 7FFFh).

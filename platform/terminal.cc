@@ -6,9 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -19,8 +17,11 @@ namespace platform {
 
 namespace {
 
-struct termios saved;
-volatile sig_atomic_t rawon = 0;
+constexpr unsigned char kCtrlZ = 0x1A;
+
+struct termios saved, raw;
+volatile sig_atomic_t rawon = 0;    // the terminal is in raw mode now
+volatile sig_atomic_t wantraw = 0;  // the run wants it so (between start and end)
 volatile sig_atomic_t hungup = 0;
 
 void restore() {
@@ -30,6 +31,11 @@ void restore() {
   }
 }
 
+// Async-signal-safe: only tcsetattr.
+void rawagain() {
+  if (wantraw && !rawon && tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawon = 1;
+}
+
 void onbreak(int) {
   Console::breakflag = 1;
 }
@@ -37,13 +43,43 @@ void onhangup(int) {
   hungup = 1;
 }
 
-bool utf8locale() {
-  const char* vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  for (const char* v : vars) {
-    const char* s = std::getenv(v);
-    if (s && *s) return std::strstr(s, "UTF-8") || std::strstr(s, "utf8") || std::strstr(s, "UTF8");
-  }
-  return false;
+// A stop (Ctrl-Z, or SIGTSTP from outside) leaves the terminal as the shell
+// wants it, and the run takes raw mode back when it goes on.
+void onstop(int) {
+  int keep = errno;
+  restore();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &s, nullptr);
+  raise(SIGTSTP);
+  // Stopped here until SIGCONT.
+  struct sigaction sa {};
+  sa.sa_handler = onstop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  rawagain();
+  errno = keep;
+}
+void oncontinue(int) {
+  int keep = errno;
+  rawon = 0;  // after SIGSTOP, which no handler sees, the shell may have changed it
+  rawagain();
+  errno = keep;
+}
+
+// Every signal whose default ends the run, other than the faults of the
+// program itself (SIGSEGV and its kind stay as they are, for a core dump):
+// each ends it the way a hangup does, with the rescue file and the terminal back.
+void catchends() {
+  struct sigaction sa {};
+  sa.sa_handler = onhangup;  // no SA_RESTART: a waiting read wakes up
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+                  SIGPWR, SIGSTKFLT, SIGXCPU})
+    sigaction(sig, &sa, nullptr);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
 }
 
 // Keeps the terminal's settings from start to every end of the run.
@@ -51,28 +87,40 @@ class RawMode {
  public:
   RawMode() {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    struct termios raw = saved;
+    raw = saved;
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawon = 1;
+    wantraw = 1;
+    rawagain();
     std::atexit(restore);
-    beforeexit = restore;
+    beforeexit = [] {
+      wantraw = 0;
+      restore();
+    };
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = onstop;
+    sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = oncontinue;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &sa, nullptr);
   }
-  ~RawMode() { restore(); }
+  ~RawMode() {
+    wantraw = 0;
+    restore();
+  }
 };
 
 class TerminalConsole : public Console {
  public:
-  TerminalConsole() : utf8_(utf8locale()) {
+  TerminalConsole() : utf8_(utf8host()) {
     struct sigaction sa {};
     sa.sa_handler = onbreak;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
-    sa.sa_handler = onhangup;  // no SA_RESTART: a waiting read wakes up
-    sigaction(SIGHUP, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    catchends();
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);  // a file-size limit makes a write fail, not the program
   }
@@ -123,6 +171,12 @@ class TerminalConsole : public Console {
       ssize_t n = ::read(STDIN_FILENO, &b, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return -2;
+      if (b == kCtrlZ && rawon) {
+        // Ctrl-Z suspends, as the terminal would have done outside raw mode:
+        // the whole job stops, and the same read goes on afterwards.
+        ::kill(0, SIGTSTP);
+        continue;
+      }
       return b;
     }
   }

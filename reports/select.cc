@@ -5,9 +5,12 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "shell/conio.h"
+#include "console/conio.h"
 
 namespace reports {
+
+using console::fnparse;
+using console::wildmatch;
 
 SelectionSpec sel;
 Printable printable;
@@ -16,10 +19,6 @@ namespace {
 
 using catalogue::cat;
 using platform::kBel;
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
-}
 
 bool blank(char c) {
   return c == ' ' || c == '\t';
@@ -77,16 +76,16 @@ bool askoption(platform::Console& con, int option) {
       return fnparse(con, sel.name, sel.ext) == 0;
     case 2:
       con.print("Enter subdirectory name (with leading \\): ");
-      sel.subdir = shell::getname(con, 60, 1);
+      sel.subdir = console::getname(con, 60, 1);
       return true;
     case 3:
       // An empty reply leaves no pattern, which no disk matches.
       con.print("Enter disk name: ");
-      sel.disk = shell::getvolname(con);
+      sel.disk = console::getvolname(con);
       return true;
     case 4:
       con.print("Enter category (* matches any, return matches none): ");
-      sel.category = shell::getname(con, 20, 1);
+      sel.category = console::getname(con, 20, 1);
       return true;
     case 5: {
       // A date that is not three numbers is refused rather than guessed.
@@ -95,10 +94,10 @@ bool askoption(platform::Console& con, int option) {
                                 "Enter latest date (MM/DD/YY): "};
       for (int k = 0; k < 2; k++) {
         con.print("%s", prompts[k]);
-        auto reply = shell::getname(con, 9, 1);
+        auto reply = console::getname(con, 9, 1);
         auto date = reply ? readdate(reply->str()) : std::nullopt;
         if (!date) {
-          shell::what(con);
+          console::what(con);
           return false;
         }
         *bounds[k] = *date;
@@ -107,13 +106,13 @@ bool askoption(platform::Console& con, int option) {
     }
     case 6:
       con.print("Enter minimum size: ");
-      sel.minsize = uint32_t(shell::getnum(con, 0));
+      sel.minsize = uint32_t(console::getnum(con, 0));
       con.print("Enter maximum file size: ");
-      sel.maxsize = uint32_t(shell::getnum(con, 1000000));
+      sel.maxsize = uint32_t(console::getnum(con, 1000000));
       return true;
     case 7:
       con.print("Enter comment (* matches any, return matches none): ");
-      sel.comment = shell::getname(con, 20, 1);
+      sel.comment = console::getname(con, 20, 1);
       return true;
     case 8:
       con.print("Configured exceptions will be excluded\n");
@@ -147,7 +146,7 @@ int getsel(platform::Console& con) {
   con.print("   3 - disk name                 7 - comment\n");
   con.print("   4 - category                  8 - exclude configured exceptions\n");
   con.print("Enter list of desired options, 0 for all files, ENTER to abort:\n");
-  auto reply = shell::getname(con, 20, 1);
+  auto reply = console::getname(con, 20, 1);
   if (!reply) return 0;
   int options[kMaxOptions];
   int count = readlist(reply->str(), kMaxOptions, options);
@@ -155,7 +154,7 @@ int getsel(platform::Console& con) {
   sel.count = uint16_t(count);
   for (int k = 0; k < count; k++) sel.options[k] = options[k];
   if (count == 0) {
-    shell::what(con);
+    console::what(con);
     return 0;
   }
   for (uint16_t& f : sel.flags) f = 0;
@@ -196,58 +195,6 @@ int selfile(uint16_t i) {
   if (on[8])
     for (const config::Exception& e : config::cfg.exceptions)
       if (wildmatch(e.name.c_str(), f.name) && wildmatch(e.ext.c_str(), f.ext)) return 1;
-  return 0;
-}
-
-int wildmatch(const char* pattern, const char* name) {
-  if (!pattern || !name) return 0;
-  for (;;) {
-    char p = *pattern, n = *name;
-    if (p == '*') return 1;
-    if (p == '?') {
-      // At the end of the name "?" matches nothing and the name stays put.
-      if (n) name++;
-      pattern++;
-      continue;
-    }
-    if (upper(p) != upper(n)) return 0;
-    if (p == '\0') return 1;
-    pattern++;
-    name++;
-  }
-}
-
-int fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext) {
-  auto reply = shell::getname(con, 13, 1);
-  if (!reply) return 1;
-  auto newname = platform::CoreText::make("", 9);
-  std::optional<platform::CoreText> newext;
-  if (newname) newext = platform::CoreText::make("", 4);
-  if (!newname || !newext) {
-    con.print("%cOut of core in fnparse\n", platform::kBel);
-    return 1;
-  }
-  const std::string& r = reply->str();
-  std::string n = r.substr(0, 8);
-  for (size_t i = 0; i < n.size(); i++) {
-    if (n[i] == '.') {
-      n.resize(i);
-      break;
-    }
-    if (n[i] == '*') {
-      n.resize(i + 1);
-      break;
-    }
-  }
-  std::string e;
-  if (auto dot = r.find('.'); dot != std::string::npos) {
-    e = r.substr(dot + 1, 3);
-    if (auto star = e.find('*'); star != std::string::npos) e.resize(star + 1);
-  }
-  newname->assign(n);
-  newext->assign(e);
-  name = std::move(*newname);
-  ext = std::move(*newext);
   return 0;
 }
 

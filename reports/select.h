@@ -1,6 +1,6 @@
 // File selection: the SelectionSpec with its dialog (`getsel`) and per-file test
-// (`selfile`), the printable date and time `selfile` fills, the wildcard match
-// (`wildmatch`) and the file-spec reader (`fnparse`). One SelectionSpec, `sel`,
+// (`selfile`), the printable date and time `selfile` fills; the wildcard match and
+// the file-spec reader are console/filespec.h. One SelectionSpec, `sel`,
 // lives for the whole run and owns its patterns; the listings and the comment
 // editor both walk the Catalogue's order array through `selfile`.
 #pragma once
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/filespec.h"
 #include "platform/console.h"
 #include "platform/core.h"
 
@@ -58,16 +59,5 @@ void unpackdate(uint16_t date);
 /// comma, an optional sign, at most max numbers; stops at the first number or
 /// comma missing. Returns how many numbers were stored in out.
 int readlist(std::string_view text, int max, int* out);
-
-/// 1 when name matches pattern, else 0; a null pattern or name never matches.
-/// "*" accepts any rest of the name; "?" any one character (or the end);
-/// letters compare without regard to case.
-int wildmatch(const char* pattern, const char* name);
-
-/// Reads a file spec (at most 12 characters, upper case) and stores its name
-/// pattern (9-byte block) and extension pattern (4-byte block, empty without a
-/// "."). 0 when patterns were stored; 1 on an empty reply or when core ran out,
-/// and then name and ext keep what they held.
-int fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext);
 
 }  // namespace reports

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "platform/coding.h"
 #include "scan/append.h"
 #include "scan/names.h"
 
@@ -17,12 +18,8 @@ namespace {
 constexpr int kMarker = 0x1A;
 constexpr size_t kNewHeader = 27, kOldHeader = 23;
 
-uint16_t get16(const unsigned char* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t get32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using platform::get16;
+using platform::get32;
 
 }  // namespace
 

@@ -5,11 +5,12 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/diskdel.h"
 #include "config/config.h"
-#include "reports/select.h"
+#include "console/conio.h"
+#include "console/filespec.h"
+#include "platform/dostime.h"
+#include "platform/system.h"
 #include "scan/filedirx.h"
 #include "scan/labels.h"
-#include "shell/conio.h"
-#include "shell/menu.h"
 
 namespace scan {
 
@@ -24,13 +25,6 @@ constexpr uint32_t kCoreWarning = 4096;
 
 void outofcore(platform::Console& con) {
   con.print("\n%cOut of core in routine diskadd, in core data for this disk garbaged\n", kBel);
-}
-
-// DOS dates run from 1980 to 2107; a host clock outside them would wrap.
-uint16_t packeddate(const platform::DateTime& t) {
-  if (t.year < 1980) return 1 * 32 + 1;
-  if (t.year > 2107) return 127 * 512 + 12 * 32 + 31;
-  return uint16_t((t.year - 1980) * 512 + t.month * 32 + t.day);
 }
 
 bool samefile(const FileRecord& old, const FileRecord& now) {
@@ -75,7 +69,7 @@ std::optional<platform::CoreText> nameof(platform::Dos& dos, bool& end, bool& ty
   }
   if (c == 'E') {
     con.print("Enter name for this disk: ");
-    auto name = shell::getvolname(con);
+    auto name = console::getvolname(con);
     if (!name) return std::nullopt;
     typed = true;
     return name;
@@ -87,7 +81,7 @@ std::optional<platform::CoreText> nameof(platform::Dos& dos, bool& end, bool& ty
 }  // namespace
 
 bool iscommandcom(const char* name, const char* ext) {
-  return reports::wildmatch("COMMAND", name) && reports::wildmatch("COM", ext);
+  return console::wildmatch("COMMAND", name) && console::wildmatch("COM", ext);
 }
 
 bool carryover(uint16_t oldvolume, uint16_t firstnew) {
@@ -133,7 +127,7 @@ void diskadd(platform::Dos& dos) {
     int old = names.find(name->str());
     if (old >= 0) {
       con.print("This volume is already in the database, replace it (Y/N)? ");
-      if (!shell::yesno(con, 1)) return;
+      if (!console::yesno(con, 1)) return;
     }
 
     const uint16_t f0 = cat.nfiles, s0 = cat.nsubdirs;
@@ -147,7 +141,7 @@ void diskadd(platform::Dos& dos) {
     cat.volumes[index] = std::move(volume);
     catalogue::VolumeRecord& vr = *cat.volumes[index];
     cat.cursubdir = 0;
-    vr.indexed = packeddate(shell::started);
+    vr.indexed = platform::dosdate(platform::started);
     uint32_t cluster = uint32_t(space.bytespersector) * space.sectorspercluster;
     vr.total = space.totalclusters * cluster;
     vr.free = space.freeclusters * cluster;

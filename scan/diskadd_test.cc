@@ -322,7 +322,7 @@ TEST_F(Add, IndexedDateStaysInsideWhatDosCanHold) {
   };
   for (const auto& c : cases) {
     start(100, 10, 10);
-    shell::started = c.started;
+    platform::started = c.started;
     insert({disk("D", {})});
     run(" x");
     ASSERT_EQ(cat.nvolumes, 1);

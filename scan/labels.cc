@@ -1,15 +1,15 @@
 #include "scan/labels.h"
 
 #include "config/config.h"
+#include "console/conio.h"
 #include "scan/filedirx.h"
-#include "shell/conio.h"
 
 namespace scan {
 
 std::optional<platform::CoreText> putlabel(platform::Dos& dos, std::string_view root) {
   platform::Console& con = dos.con;
   con.print("Enter desired volume name: ");
-  auto name = shell::getvolname(con);
+  auto name = console::getvolname(con);
   if (!name) return std::nullopt;
   int drive = drivenumber(root);
   // The rename names the label as it is on the disk, even a damaged one.

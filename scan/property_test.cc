@@ -17,6 +17,7 @@
 #include "platform/disk.h"
 #include "scan/diskadd.h"
 #include "scan/names.h"
+#include "scan/remove.h"
 #include "scan/testing.h"
 
 namespace scan {
@@ -259,7 +260,7 @@ class Property : public ScanTest {
           ASSERT_EQ(catalogue::diskdel(con, name, "deleted"), 1);
         } else {
           con.type("E" + name + "\n\r");
-          catalogue::removedisks(dos);
+          scan::removedisks(dos);
         }
         want.erase(name);
       } else if (op < 9 && cat.nfiles > 0) {
@@ -277,10 +278,10 @@ class Property : public ScanTest {
     }
     std::string before = dump();
     con.type("P.DIR\n");
-    catalogue::putqel(dos);
+    catalogue::putqel(dos, config::cfg.bak);
     ASSERT_TRUE(con.take().ends_with("Written to disk\n"));
     con.type("P.DIR\n");
-    catalogue::getqel(dos);
+    catalogue::getqel(dos, config::maxima());
     con.take();
     EXPECT_EQ(cat.unsaved, 0);
     ASSERT_TRUE(invariants());

@@ -14,7 +14,8 @@
 #include "platform/dos.h"
 #include "platform/memdrive.h"
 #include "platform/memfiles.h"
-#include "shell/menu.h"
+#include "platform/scriptconsole.h"
+#include "platform/system.h"
 
 namespace scan {
 
@@ -41,7 +42,7 @@ class ScanTest : public ::testing::Test {
     catalogue::allocarrays(files, disks, subdirs);
     catalogue::cat.unsaved = 0;
     catalogue::cat.cursubdir = 0;
-    shell::started = platform::DateTime{2026, 12, 20, 10, 30, 0};
+    platform::started = platform::DateTime{2026, 12, 20, 10, 30, 0};
   }
   static void empty() {
     platform::ScriptConsole quiet;

@@ -1,6 +1,20 @@
 // dornavik: the disk indexing program.
+#include "platform/cmdline.h"
 #include "shell/menu.h"
 
-int main() {
+namespace {
+
+constexpr platform::Usage kUsage = {
+    "dornavik",
+    "Catalogues a collection of floppy disks in one database file: each disk's\n"
+    "label, free space, directories and files, and the members of .ARC archives.\n"
+    "Files can be given comments and categories, selected, sorted and listed;\n"
+    "further reports find files, show files with no backup on another disk and\n"
+    "list the disks. Everything is asked on the screen, from the main menu.\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (auto done = platform::commandline(argc, argv, kUsage)) return *done;
   return shell::run();
 }

@@ -8,8 +8,9 @@
 #include "catalogue/rescue.h"
 #include "comments/categories.h"
 #include "config/config.h"
+#include "console/conio.h"
+#include "platform/system.h"
 #include "platform/terminal.h"
-#include "shell/conio.h"
 #include "shell/instructions.h"
 #include "shell/options.h"
 
@@ -19,8 +20,6 @@ using catalogue::cat;
 using config::cfg;
 using platform::Console;
 using platform::kBel;
-
-platform::DateTime started{};
 
 namespace {
 
@@ -58,14 +57,14 @@ bool greet(Console& con) {
     con.print("date indexed field if you add a new disk to the database, as well\n");
     con.print("as giving an incorrect creation date for any volume labels written.\n");
     con.print("\n%cDo you want to continue (Y/N)? ", kBel);
-    if (!yesno(con, 0)) return false;
+    if (!console::yesno(con, 0)) return false;
   }
-  started = t;
+  platform::started = t;
   if (platform::envvar("TAVOCNF")) {
     con.print("\n\n");
   } else {
     con.print("Do you want instructions (Y/N)? ");
-    if (yesno(con, 1))
+    if (console::yesno(con, 1))
       instructions(con);
     else
       con.print("\n\n");
@@ -99,7 +98,7 @@ void statistics(Console& con) {
 
 void renamedisk(Console& con) {
   con.print("Enter old disk name: ");
-  auto old = getvolname(con);
+  auto old = console::getvolname(con);
   if (!old) return;
   int v = catalogue::findvolume(old->str());
   if (v < 0) {
@@ -107,7 +106,7 @@ void renamedisk(Console& con) {
     return;
   }
   con.print("Enter new disk name: ");
-  auto fresh = getvolname(con);
+  auto fresh = console::getvolname(con);
   if (!fresh) return;
   if (catalogue::findvolume(fresh->str()) >= 0) {
     con.print("\nThat name already exists in the database!\n");
@@ -122,14 +121,14 @@ bool quit(Console& con) {
   bool warn = cat.unsaved && cat.nfiles > 0;
   if (warn) con.print("%cWarning: in core data has not been saved to disk\n", kBel);
   con.print("\nReturn to DOS (Y/N)? ");
-  return yesno(con, warn ? 0 : 1);
+  return console::yesno(con, warn ? 0 : 1);
 }
 
 bool menuoption(platform::Dos& dos, uint8_t key) {
   Console& con = dos.con;
   const Option* o = findoption(key);
   if (!o) {
-    what(con);
+    console::what(con);
     return true;
   }
   if (o->guard == Guard::kFiles && cat.nfiles == 0) {
@@ -168,7 +167,7 @@ int run() {
   con->onendofinput = [&dos] { endofinput(dos); };
   drives->askretry = [&con](const std::string& problem) {
     con->print("\n%s\nRetry (Y/N)? ", platform::shown(problem).c_str());
-    return yesno(*con, 0) == 1;
+    return console::yesno(*con, 0) == 1;
   };
   drives->warn = [&con](const std::string& problem) {
     con->print("%s\n", platform::shown(problem).c_str());

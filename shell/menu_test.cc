@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
+#include "platform/scriptconsole.h"
 #include "shell/options.h"
 
 namespace shell {

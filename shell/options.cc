@@ -2,10 +2,12 @@
 
 #include "catalogue/dbfile.h"
 #include "catalogue/diskdel.h"
+#include "comments/addcom.h"
 #include "comments/categories.h"
 #include "config/config.h"
 #include "scan/diskadd.h"
 #include "scan/labels.h"
+#include "scan/remove.h"
 
 namespace shell {
 
@@ -25,21 +27,21 @@ void flipexpert(Dos&) {
 constexpr Option kOptions[] = {
     {'A', Guard::kNone, scan::diskadd},
     {'B', Guard::kFiles, notyet},
-    {'C', Guard::kFiles, notyet},
+    {'C', Guard::kFiles, [](Dos& dos) { comments::addcom(dos); }},
     {'D', Guard::kNone, [](Dos& dos) { statistics(dos.con); }},
     {'E', Guard::kNone, [](Dos& dos) { comments::categories(dos.con, 1); }},
     {'F', Guard::kFiles, notyet},
-    {'G', Guard::kNone, catalogue::getqel},
+    {'G', Guard::kNone, [](Dos& dos) { catalogue::getqel(dos, config::maxima()); }},
     {'I', Guard::kNone, [](Dos& dos) { config::setdrive(dos.con); }},
     {'L', Guard::kNone, scan::labeldisk},
     {'N', Guard::kDisks, [](Dos& dos) { renamedisk(dos.con); }},
     {'O', Guard::kNone, [](Dos& dos) { config::setconf(dos, 1); }},
     {'P', Guard::kFiles, notyet},
     {'Q', Guard::kNone, nullptr},
-    {'R', Guard::kDisks, catalogue::removedisks},
+    {'R', Guard::kDisks, scan::removedisks},
     {'S', Guard::kFiles, notyet},
     {'V', Guard::kDisks, notyet},
-    {'W', Guard::kFiles, catalogue::putqel},
+    {'W', Guard::kFiles, [](Dos& dos) { catalogue::putqel(dos, config::cfg.bak); }},
     {'X', Guard::kNone, flipexpert},
 };
 

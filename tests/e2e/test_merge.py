@@ -176,6 +176,21 @@ class Merge(Case):
         got, rest = s.wait()
         self.assertTrue(rest.endswith(b"Error reading input file\r\n"), rest)
 
+    def test_full_disk_ends_with_status_1(self):
+        # A file-size limit makes the writes fail as on a full disk.
+        big = db.database([db.volume("BIG", 400, 0)], [db.subdir(0, "Root")],
+                          [db.file("F%d" % i, "DAT", 0, 0, "a comment long enough to take room")
+                           for i in range(400)])
+        self.write("ONE.DIR", big)
+        self.write("TWO.DIR", big)
+        s = self.start(program="/bin/sh -c \"ulimit -f 8; exec %s\"" % DORNAVIK_MERGE,
+                       config=False)
+        s.expect(MERGE_BANNER)
+        self.typed(s, FIRST, "ONE.DIR")
+        self.typed(s, SECOND, "TWO.DIR")
+        self.typed(s, OUTPUT, "OUT.DIR")
+        self.finish(s, 1, "Error writing output file\n")
+
     def test_end_of_input_ends_the_run(self):
         self.write("ONE.DIR", first())
         run = subprocess.run([DORNAVIK_MERGE], input=b"ONE.DIR\rONE", cwd=self.dir, env=self.env,

@@ -3,7 +3,11 @@ import os
 import signal
 import subprocess
 
-from harness import BEL, DORNAVIK, PROMPT, Case, configbytes, main
+import dbbytes as db
+from harness import BEL, DORNAVIK, PROMPT, Case, Session, configbytes, main
+
+STATS = "d\n\n%10d  files          (1000 max)\n%10d  subdirectories (200 max)\n" \
+        "%10d  disks          (100 max)\n" % (5, 3, 2)
 
 
 class Terminal(Case):
@@ -52,6 +56,108 @@ class Terminal(Case):
         s.child.expect_exact((BEL + "File \xe9T\xe9.DIR not found\r\n").encode("utf-8"))
         s.child.expect_exact(PROMPT.encode())
         self.quit(s)
+
+    def test_every_signal_that_ends_the_run_writes_the_rescue_file(self):
+        for sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM,
+                    signal.SIGTERM):
+            with self.subTest(sig=sig.name):
+                for name in os.listdir(self.dir):
+                    os.remove(self.path(name))
+                self.write("DORNAVIK.DIR", db.sample())
+                s = self.shell("echo status $?; stty -a")
+                s.expect(PROMPT)
+                s.send("g\r")
+                s.expect("\n\nLoading...\n")
+                s.send("nGAMES\rPLAY\r")
+                s.expect("Name changed to PLAY        in database.\n")
+                s.expect(PROMPT)
+                self.send_signal(s, sig)
+                status, rest = s.wait()
+                self.assertIn(b"the unsaved catalogue was written to DORNAVIK.RES", rest)
+                self.assertIn(b"status 1", rest)
+                self.assertIn(b" icanon ", rest)
+                self.assertEqual(self.read("DORNAVIK.RES"),
+                                 db.sample().replace(b"GAMES      ", b"PLAY       "))
+
+    def jobshell(self):
+        """An interactive bash with job control running dornavik in the foreground."""
+        self.write("TEST.CNF", configbytes())
+        self.write("DORNAVIK.DIR", db.sample())
+        env = dict(self.env, TAVOCNF="TEST.CNF", PS1="$ ")
+        s = Session("/bin/bash --norc --noprofile -i", self.dir, env)
+        self.sessions.append(s)
+        s.expect("$ ")
+        s.send(DORNAVIK + "\r")
+        s.expect(PROMPT)
+        s.send("g\r")
+        s.expect("\n\nLoading...\n")
+        s.expect(PROMPT)
+        return s
+
+    def resumes_raw(self, s):
+        """After a stop: the shell had the terminal in its own mode; fg gives
+        the program raw mode back, and the key it waited for is read at once."""
+        s.expect("Stopped")
+        s.expect("$ ")
+        s.send("stty -a\r")
+        s.expect(" icanon ")
+        s.expect("$ ")
+        s.send("fg\r")
+        s.expect(DORNAVIK)
+        s.send("d")  # no Enter: raw mode acts on the key at once
+        s.expect(STATS)
+        s.expect(PROMPT)
+
+    def test_ctrl_z_suspends_and_fg_goes_on(self):
+        s = self.jobshell()
+        s.send("\x1a")
+        self.resumes_raw(s)
+        self.quit_job(s)
+
+    def test_stop_from_outside_gives_raw_mode_back(self):
+        for sig in (signal.SIGTSTP, signal.SIGSTOP):
+            with self.subTest(sig=sig.name):
+                s = self.jobshell()
+                self.send_signal(s, sig)
+                self.resumes_raw(s)
+                self.quit_job(s)
+
+    def quit_job(self, s):
+        s.send("qy")
+        s.expect("Return to DOS (Y/N)? Y\by\n")
+        s.expect("$ ")
+        s.send("exit\r")
+        s.wait()
+
+    def test_utf8_is_taken_from_the_locale(self):
+        for env, utf8 in (({"LANG": "", "LC_ALL": "C.utf8"}, True),
+                          ({"LANG": "en_US.utf-8"}, True),  # installed or not
+                          ({"LANG": "C"}, False),
+                          ({"LANG": "C.UTF-8", "LC_ALL": "C"}, False)):
+            with self.subTest(env=env):
+                s = self.start(env=env)
+                s.expect(PROMPT)
+                s.send("g")
+                s.send("\xe9t\xe9\r")
+                s.expect("Name of input file (default DORNAVIK.DIR): ")
+                shown = "\xe9T\xe9".encode("utf-8") if utf8 else b"\x82T\x82"
+                s.child.expect_exact(b"\x1b[K" + shown + b"\r\n")
+                s.child.expect_exact(PROMPT.encode())
+                self.quit(s)
+
+    def test_typed_names_reach_the_host_in_utf8(self):
+        self.write("\xc9T\xc9.DIR", db.sample())  # ÉTÉ.DIR
+        s = self.start()
+        s.expect(PROMPT)
+        s.send("g\xe9t\xe9\r")  # typed éTé: the same name in another case
+        s.expect("\n\nLoading...\n")
+        s.expect(PROMPT)
+        s.send("w\xdcber\r")  # ÜBER
+        s.expect("Written to disk\n")
+        s.expect(PROMPT)
+        self.quit(s)
+        self.assertEqual(self.read("\xdcBER.DIR"), db.sample())
+        self.assertIn("\xdcBER.DIR".encode("utf-8"), os.listdir(self.dir.encode()))
 
     @staticmethod
     def send_signal(s, sig):

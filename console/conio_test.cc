@@ -1,11 +1,12 @@
-#include "shell/conio.h"
+#include "console/conio.h"
 
 #include <gtest/gtest.h>
 
-#include "comments/categories.h"
+#include "console/predef.h"
 #include "platform/memfiles.h"
+#include "platform/scriptconsole.h"
 
-namespace shell {
+namespace console {
 namespace {
 
 using platform::ScriptConsole;
@@ -71,7 +72,7 @@ TEST(Getname, BellAtTheTwelfthLetter) {
 
 TEST(Getname, AltLetterAppendsThePredefinedCategory) {
   ScriptConsole con;
-  comments::categories(con, 0);
+  predefsetup();
   con.alt('B').type("\n");
   auto r = getname(con, 23, 0);
   ASSERT_TRUE(r);
@@ -139,9 +140,9 @@ TEST(Putln, WritesTheNewline) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace console
 
-namespace shell {
+namespace console {
 namespace {
 
 TEST(Hitkey, WaitsWithoutEchoThenErasesTheLine) {
@@ -167,4 +168,4 @@ TEST(Getvolname, FillsOutToElevenCharacters) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace console

@@ -1,11 +1,12 @@
-#include "shell/conio.h"
+#include "console/conio.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "comments/categories.h"
+#include "console/predef.h"
+#include "platform/dosname.h"
 
-namespace shell {
+namespace console {
 
 using platform::Console;
 using platform::kBel;
@@ -40,7 +41,7 @@ std::optional<platform::CoreText> getname(Console& con, uint16_t size, int upcas
     if (ch == 0x0D) break;
     if (ch != 0) {
       if (text.empty()) con.print("%s", "\e[K");
-      if (upcase && ch >= 'a' && ch <= 'z') ch -= 0x20;
+      if (upcase) ch = uint8_t(platform::dosupper(char(ch)));
       if (ch == 0x08) {
         if (!text.empty()) {
           text.pop_back();
@@ -54,15 +55,14 @@ std::optional<platform::CoreText> getname(Console& con, uint16_t size, int upcas
       }
       continue;
     }
-    int letter = comments::altletter(platform::keyscan(k));
-    if (letter < 0 || comments::predefined[letter].empty()) {
+    int letter = altletter(platform::keyscan(k));
+    if (letter < 0 || predefined[letter].empty()) {
       con.print("%c", kBel);
       continue;
     }
-    std::string add = comments::predefined[letter].substr(0, size - 1 - text.size());
+    std::string add = predefined[letter].substr(0, size - 1 - text.size());
     if (upcase)
-      for (char& c : add)
-        if (c >= 'a' && c <= 'z') c -= 0x20;
+      for (char& c : add) c = platform::dosupper(c);
     text += add;
     con.print("%s%s", platform::shown(add).c_str(), "\e[K");
   }
@@ -123,4 +123,4 @@ int putln(std::string_view text, platform::OutStream& out) {
   return 0;
 }
 
-}  // namespace shell
+}  // namespace console

@@ -12,7 +12,7 @@
 #include "platform/core.h"
 #include "platform/files.h"
 
-namespace shell {
+namespace console {
 
 /// Asks a Y/N question whose prompt is already printed. def is 1 (Yes), 0 (No)
 /// or anything else (no default, -1 by convention). Returns 1 or 0.
@@ -48,4 +48,4 @@ bool getln(std::string& buf, int n, platform::InStream& in);
 /// Writes text and one 0Ah. 0, or -1 when a write fails.
 int putln(std::string_view text, platform::OutStream& out);
 
-}  // namespace shell
+}  // namespace console

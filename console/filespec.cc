@@ -1,0 +1,62 @@
+#include "console/filespec.h"
+
+#include <string>
+
+#include "console/conio.h"
+#include "platform/dosname.h"
+
+namespace console {
+
+int wildmatch(const char* pattern, const char* name) {
+  if (!pattern || !name) return 0;
+  for (;;) {
+    char p = *pattern, n = *name;
+    if (p == '*') return 1;
+    if (p == '?') {
+      // At the end of the name "?" matches nothing and the name stays put.
+      if (n) name++;
+      pattern++;
+      continue;
+    }
+    if (platform::dosupper(p) != platform::dosupper(n)) return 0;
+    if (p == '\0') return 1;
+    pattern++;
+    name++;
+  }
+}
+
+int fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext) {
+  auto reply = getname(con, 13, 1);
+  if (!reply) return 1;
+  auto newname = platform::CoreText::make("", 9);
+  std::optional<platform::CoreText> newext;
+  if (newname) newext = platform::CoreText::make("", 4);
+  if (!newname || !newext) {
+    con.print("%cOut of core in fnparse\n", platform::kBel);
+    return 1;
+  }
+  const std::string& r = reply->str();
+  std::string n = r.substr(0, 8);
+  for (size_t i = 0; i < n.size(); i++) {
+    if (n[i] == '.') {
+      n.resize(i);
+      break;
+    }
+    if (n[i] == '*') {
+      n.resize(i + 1);
+      break;
+    }
+  }
+  std::string e;
+  if (auto dot = r.find('.'); dot != std::string::npos) {
+    e = r.substr(dot + 1, 3);
+    if (auto star = e.find('*'); star != std::string::npos) e.resize(star + 1);
+  }
+  newname->assign(n);
+  newext->assign(e);
+  name = std::move(*newname);
+  ext = std::move(*newext);
+  return 0;
+}
+
+}  // namespace console

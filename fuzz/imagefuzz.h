@@ -1,0 +1,51 @@
+// What the preservation-image fuzz targets share: the FAT template as the file
+// of each format (8 tracks of 8 sectors), and one run of a reader over the
+// input, or over that file patched when the input starts with 'P'.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "fuzz/fatwalk.h"
+#include "platform/sectorimage.h"
+
+namespace fuzzing {
+
+constexpr size_t kSector = 512, kPerTrack = 8, kTracks = 8;
+
+inline bool uniform(const std::string& s) {
+  return s.find_first_not_of(s[0]) == std::string::npos;
+}
+
+inline std::string word(unsigned v) {
+  return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)};
+}
+
+/// The template's sectors, track by track.
+inline std::string sector(size_t track, size_t s) {
+  static const std::string disk = templateimage();
+  return disk.substr((track * kPerTrack + s) * kSector, kSector);
+}
+
+inline int run(const std::string& file,
+               const std::function<platform::ImageContents(const std::vector<uint8_t>&)>& reader,
+               const uint8_t* data, size_t size) {
+  std::string bytes = size > 0 && data[0] == 'P'
+                          ? patched(file, data, size)
+                          : std::string(reinterpret_cast<const char*>(data), size);
+  auto img = std::make_shared<platform::SectorImage>(
+      reader(std::vector<uint8_t>(bytes.begin(), bytes.end())), "fuzzed");
+  img->notes();
+  platform::Status st;
+  auto v = platform::Volume::mount(img, st, [](const std::string&) {});
+  if (!v) return 0;
+  if (v->bpb().clusters < 70000) v->diskfree();
+  v->label();
+  std::vector<std::string> dirs;
+  int budget = 2000;
+  walk(*v, dirs, budget);
+  v->writelabel(std::nullopt, "FUZZ       ", platform::now());
+  return 0;
+}
+
+}  // namespace fuzzing

@@ -1,0 +1,61 @@
+// Telling a preservation image from a raw one, and opening it as a Source.
+#include <cstring>
+
+#include "platform/sectorimage.h"
+
+namespace platform {
+
+namespace {
+
+bool endsincfi(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& ch : ext) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  return ext == ".CFI";
+}
+
+}  // namespace
+
+std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std::string& name) {
+  if (n >= 4 && std::memcmp(head, "IMD ", 4) == 0) return "ImageDisk";
+  if (n >= 2 && (std::memcmp(head, "TD", 2) == 0 || std::memcmp(head, "td", 2) == 0))
+    return "TeleDisk";
+  if (n >= 3 && std::memcmp(head, "CQ\x14", 3) == 0) return "CopyQM";
+  if (endsincfi(name)) return "CFI";  // known by its track chain only
+  return std::nullopt;
+}
+
+std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::string& path,
+                                       Status& st, std::vector<std::string>& notes) {
+  st = {};
+  uint8_t head[4] = {};
+  size_t n = file->readat(head, sizeof head, 0);
+  auto format = imageformat(head, n, path);
+  uint64_t size = file->size();
+  if (!format || size == 0) return file;
+  if (size > kMaxImageBytes) {
+    if (*format == "CFI") return file;
+    st = Status::fail("is too large for a " + *format + " image of a floppy");
+    return nullptr;
+  }
+  std::vector<uint8_t> bytes(size);
+  if (file->readat(bytes.data(), bytes.size(), 0) != bytes.size()) {
+    st = Status::fail("cannot be read to its end");
+    return nullptr;
+  }
+  if (*format == "CFI" && !cfichain(bytes)) return file;
+  ImageContents c = *format == "ImageDisk"  ? readimd(bytes)
+                    : *format == "TeleDisk" ? readteledisk(bytes)
+                    : *format == "CopyQM"   ? readcopyqm(bytes)
+                                            : readcfi(bytes);
+  auto image = std::make_shared<SectorImage>(std::move(c), *format);
+  notes = image->notes();
+  if (image->size() == 0) {
+    st = Status::fail("is a " + *format + " image that holds no sectors" +
+                      (notes.empty() ? "" : ": " + notes[0].substr(notes[0].find("image ") + 6)));
+    return nullptr;
+  }
+  return image;
+}
+
+}  // namespace platform

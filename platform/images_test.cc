@@ -1,0 +1,352 @@
+// Preservation images read like the raw image of the same disk: dsktrans's
+// conversions of mtools-made disks, and ImageDisk files written here for the
+// records dsktrans never writes (packed, missing, deleted, out of order).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "platform/disk.h"
+#include "platform/memsource.h"
+#include "platform/sectorimage.h"
+#include "platform/testdisk.h"
+
+namespace platform {
+namespace {
+
+using testing::TempDir;
+using namespace std::string_literals;
+
+// Everything a catalogue sees of a disk, as text: label, free space, every
+// entry of every folder with the bytes of its files.
+std::string seen(Disk& d, std::vector<std::string>* warnings = nullptr) {
+  d.warn = [warnings](const std::string& w) {
+    if (warnings) warnings->push_back(w);
+  };
+  Status st = d.ready();
+  if (!st.ok) return "not ready: " + st.problem;
+  std::string out;
+  auto l = d.label();
+  out += "label " + (l ? std::string(l->name.begin(), l->name.end()) : "-") + "\n";
+  DiskFree f = d.diskfree();
+  out += "free " + std::to_string(f.freeclusters) + "/" + std::to_string(f.totalclusters) + " " +
+         std::to_string(f.sectorspercluster) + "x" + std::to_string(f.bytespersector) + "\n";
+  std::function<void(std::vector<std::string>)> walk = [&](std::vector<std::string> dirs) {
+    auto es = d.list(dirs);
+    std::string at;
+    for (const std::string& s : dirs) at += "\\" + s;
+    if (!es) {
+      out += at + " unreadable\n";
+      return;
+    }
+    for (const Entry& e : *es) {
+      std::string name = dotname(e.name);
+      out += at + "\\" + name + " " + std::to_string(e.attr) + " " + std::to_string(e.date) + " " +
+             std::to_string(e.time) + " " + std::to_string(e.size);
+      if (!(e.attr & (kAttrDirectory | kAttrLabel))) {
+        auto in = d.open(dirs, name);
+        std::string bytes(e.size + 1, '\0');
+        bytes.resize(in ? in->read(bytes.data(), bytes.size()) : 0);
+        out += " #" + std::to_string(std::hash<std::string>()(bytes)) + "/" +
+               std::to_string(bytes.size());
+      }
+      out += "\n";
+      if ((e.attr & kAttrDirectory) && name[0] != '.') {
+        dirs.push_back(name);
+        walk(dirs);
+        dirs.pop_back();
+      }
+    }
+  };
+  walk({});
+  return out;
+}
+
+std::string seen(const std::string& path, std::vector<std::string>* warnings = nullptr) {
+  auto d = fatdisk(path);
+  return seen(*d, warnings);
+}
+
+// A 360K disk with a label, folders, dates, attributes and an .ARC file.
+std::string makedisk(const TempDir& t, const std::string& name,
+                     const std::string& format = "-f 360") {
+  std::string img = t / name;
+  EXPECT_TRUE(t.sh("mformat -C " + format + " -v PRESERVED -i " + name + " ::"));
+  EXPECT_TRUE(
+      t.sh("export MTOOLS_SKIP_CHECK=1 TZ=UTC; mmd -i " + name + " ::DOCS ::EMPTY ::DOCS/DEEP"));
+  EXPECT_TRUE(
+      t.sh("export TZ=UTC; printf 'one\\n%.0s' $(seq 300) > ONE.TXT && "
+           "head -c 3000 /dev/urandom > RAND.BIN && arc a T.ARC ONE.TXT RAND.BIN && "
+           "touch -d '1989-07-04 12:34:56' ONE.TXT T.ARC && "
+           "mcopy -m -i " +
+           name +
+           " ONE.TXT T.ARC :: && "
+           "mcopy -m -i " +
+           name +
+           " RAND.BIN ::DOCS && "
+           "mcopy -m -i " +
+           name +
+           " ONE.TXT ::DOCS/DEEP/LAST.TXT && "
+           "mattrib -i " +
+           name + " +r +h ::T.ARC"));
+  return img;
+}
+
+TEST(Images, DsktransConversionsReadAsTheRawDisk) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  std::string want = seen(t / "raw.img");
+  ASSERT_NE(want.find("LAST.TXT"), std::string::npos) << want;
+  for (const char* type : {"imd", "tele", "copyqm", "cfi"}) {
+    std::string name = std::string("disk.") + (std::string(type) == "cfi" ? "cfi" : type);
+    ASSERT_TRUE(t.sh("dsktrans -otype " + std::string(type) + " raw.img " + name)) << type;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(seen(t / name, &warnings), want) << type;
+    EXPECT_TRUE(warnings.empty()) << type << ": " << warnings[0];
+  }
+}
+
+// ImageDisk, written here: a track per cylinder and head of perTrack sectors,
+// each with the record type of its logical number (1 when not given).
+struct Imd {
+  uint32_t heads = 2, perTrack = 9, size = 512;
+  std::string comment = "IMD 1.18: 20/12/2026 12:00:00\r\ntest";
+  bool pack = false;                    // uniform sectors as packed records
+  bool backwards = false;               // sectors stored in reverse order
+  std::map<uint64_t, uint8_t> records;  // logical sector -> record type; 0xFF: left out
+
+  std::string of(const std::string& raw) const {
+    std::string out = comment + "\x1A";
+    uint32_t code = 0;
+    while ((128u << code) < size) ++code;
+    uint64_t track = uint64_t(size) * perTrack, tracks = raw.size() / track;
+    for (uint64_t tr = 0; tr < tracks; ++tr) {
+      std::vector<uint32_t> order;
+      for (uint32_t s = 0; s < perTrack; ++s)
+        if (!records.count(tr * perTrack + s) || records.at(tr * perTrack + s) != 0xFF)
+          order.push_back(s);
+      if (backwards) std::reverse(order.begin(), order.end());
+      out += char(5);
+      out += char(tr / heads);
+      out += char(tr % heads);
+      out += char(order.size());
+      out += char(code);
+      for (uint32_t s : order) out += char(s + 1);
+      for (uint32_t s : order) {
+        uint64_t n = tr * perTrack + s;
+        std::string data = raw.substr(n * size, size);
+        uint8_t type = records.count(n) ? records.at(n) : 1;
+        bool uniform = data.find_first_not_of(data[0]) == std::string::npos;
+        if (type == 1 && pack && uniform) type = 2;
+        out += char(type);
+        if (type == 0) continue;
+        out += type % 2 == 0 ? data.substr(0, 1) : data;
+      }
+    }
+    return out;
+  }
+};
+
+// The logical sector where the first folder made on the disk begins.
+uint64_t firstfolder(const std::string& raw, uint32_t size) {
+  for (uint64_t s = 1; (s + 1) * size <= raw.size(); ++s)
+    if (raw.compare(s * size, 11, ".          ") == 0 && raw[s * size + 11] == 0x10) return s;
+  return 0;
+}
+
+TEST(Images, HandMadeImageDiskRecords) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  std::string raw = testing::readall(t / "raw.img");
+  std::string want = seen(t / "raw.img");
+  uint64_t docs = firstfolder(raw, 512);
+  ASSERT_GT(docs, 0u);
+  Imd plain, packed, reversed, longcomment, marked;
+  packed.pack = true;
+  reversed.backwards = true;
+  longcomment.comment = "IMD 1.18\r\n" + std::string(6000, 'c');
+  uint64_t last = raw.size() / 512 - 1;  // blank: a packed record holds it
+  ASSERT_EQ(raw.find_first_not_of(raw[last * 512], last * 512), std::string::npos);
+  // Deleted data, a data error, both, and a packed deleted record with an error.
+  marked.records = {{docs, 3}, {docs + 1, 5}, {0, 7}, {last, 8}};
+  static const struct {
+    const char* name;
+    const Imd* imd;
+    const char* warning;  // the one line expected, "" for none
+  } cases[] = {
+      {"plain records", &plain, ""},
+      {"packed records", &packed, ""},
+      {"sectors stored out of order", &reversed, ""},
+      {"a header comment of several KB", &longcomment, ""},
+      {"deleted and bad-data records read as data", &marked,
+       "the ImageDisk image: 4 sectors were recorded with errors or as deleted data"},
+  };
+  for (const auto& c : cases) {
+    testing::writeall(t / "d.imd", c.imd->of(raw));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(seen(t / "d.imd", &warnings), want) << c.name;
+    std::string w;
+    for (const std::string& x : warnings) w += x;
+    EXPECT_EQ(w, c.warning) << c.name;
+  }
+}
+
+TEST(Images, MissingSectorsEndTheirFolderAndTheWalkGoesOn) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  std::string raw = testing::readall(t / "raw.img");
+  uint64_t docs = firstfolder(raw, 512);
+  static const struct {
+    const char* name;
+    uint8_t record;
+  } cases[] = {{"unavailable record", 0}, {"sector left out of the image", 0xFF}};
+  for (const auto& c : cases) {
+    Imd imd;
+    imd.records = {{docs, c.record}};
+    testing::writeall(t / "d.imd", imd.of(raw));
+    std::vector<std::string> warnings;
+    std::string got = seen(t / "d.imd", &warnings);
+    EXPECT_NE(got.find("\\DOCS 16 "), std::string::npos) << c.name << got;
+    EXPECT_EQ(got.find("\\DOCS\\RAND.BIN"), std::string::npos) << c.name << got;
+    EXPECT_NE(got.find("\\ONE.TXT"), std::string::npos) << c.name << got;
+    EXPECT_NE(got.find("\\EMPTY\\."), std::string::npos) << c.name << got;
+    std::set<std::string> w(warnings.begin(), warnings.end());
+    EXPECT_TRUE(w.count("the image is cut short inside \\DOCS")) << c.name;
+    EXPECT_TRUE(w.count("the ImageDisk image: sector " + std::to_string(docs) +
+                        " is missing and read as bad"))
+        << c.name << ": " << (warnings.empty() ? "" : warnings.back());
+  }
+}
+
+TEST(Images, SectorsOf1024Bytes) {
+  TempDir t;
+  makedisk(t, "raw.img", "-t 77 -h 2 -s 8 -S 3");
+  std::string raw = testing::readall(t / "raw.img");
+  ASSERT_EQ(raw.size(), 77u * 2 * 8 * 1024);
+  Imd imd;
+  imd.perTrack = 8;
+  imd.size = 1024;
+  imd.pack = true;
+  testing::writeall(t / "d.imd", imd.of(raw));
+  std::string want = seen(t / "raw.img");
+  ASSERT_NE(want.find("x1024\n"), std::string::npos) << want;
+  EXPECT_EQ(seen(t / "d.imd"), want);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+using testing::TempDir;
+using namespace std::string_literals;
+
+TEST(Images, FormatIsToldByContentAndCfiByNameAndChain) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  std::string want = seen(t / "raw.img");
+  ASSERT_TRUE(
+      t.sh("dsktrans -otype cfi raw.img a.cfi && cp a.cfi b.CfI && cp a.cfi c.img && "
+           "cp raw.img d.cfi && dsktrans -otype imd raw.img e.img"));
+  static const struct {
+    const char* file;
+    bool reads;
+  } cases[] = {
+      {"b.CfI", true},   // the name in any case
+      {"c.img", false},  // a CFI chain under another name is not looked for
+      {"d.cfi", true},   // a raw image named .cfi stays raw
+      {"e.img", true},   // ImageDisk known by its header whatever the name
+  };
+  for (const auto& c : cases) {
+    std::string got = seen(t / c.file);
+    if (c.reads)
+      EXPECT_EQ(got, want) << c.file;
+    else
+      EXPECT_EQ(got.rfind("not ready: is not a FAT disk", 0), 0u) << c.file << ": " << got;
+  }
+}
+
+TEST(Images, LabelsAreNeverWritten) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  ASSERT_TRUE(t.sh("dsktrans -otype imd raw.img d.imd"));
+  std::string before = testing::readall(t / "d.imd");
+  auto d = fatdisk(t / "d.imd");
+  ASSERT_TRUE(d->ready().ok);
+  Status st = d->writelabel(std::string("PRESERVED  "), "NEW        ", now());
+  EXPECT_FALSE(st.ok);
+  EXPECT_EQ(st.problem, "is read-only");
+  st = d->writelabel(std::nullopt, "NEW        ", now());
+  EXPECT_FALSE(st.ok);
+  EXPECT_EQ(testing::readall(t / "d.imd"), before);
+}
+
+std::string bytes(std::initializer_list<int> v) {
+  std::string s;
+  for (int x : v) s += char(x);
+  return s;
+}
+
+// Damaged and hostile files: each is read as far as it is sound and says why it stops.
+TEST(Images, DamagedFilesSayWhatIsWrong) {
+  std::string imd = "IMD 1.18\x1A";
+  std::string td = "TD\0\0\x15\0\0\0\0\x02\0\0"s;
+  std::string cqm(133, '\0');
+  cqm.replace(0, 3, "CQ\x14");
+  std::string sound = cqm;
+  sound[3] = 0, sound[4] = 2, sound[0x10] = 9, sound[0x12] = 2, sound[0x5A] = sound[0x5B] = 40;
+  static const struct {
+    const char* name;
+    std::string file;
+    const char* says;  // within the notes or the failure
+  } cases[] = {
+      {"IMD header never ends", "IMD 1.18 no end", "has no end to its header comment"},
+      {"IMD size code past 8 KB", imd + bytes({5, 0, 0, 1, 7, 1, 1}), "sector size code of 7"},
+      {"IMD size table past 8 KB", imd + bytes({5, 0, 0, 1, 0xFF, 1, 0x00, 0x40, 1}),
+       "16384 bytes"},
+      {"IMD more sectors than the file holds", imd + bytes({5, 0, 0, 200, 2}),
+       "ends inside the header of cylinder 0 head 0"},
+      {"IMD record cut short", imd + bytes({5, 0, 0, 1, 2, 1, 1, 'x'}),
+       "ends inside cylinder 0 head 0"},
+      {"IMD unknown record type", imd + bytes({5, 0, 0, 1, 2, 1, 9}), "record of type 9"},
+      {"TeleDisk cut inside a track", td + bytes({9, 0, 0, 0, 0, 0, 1, 2, 0}),
+       "ends inside cylinder 0 head 0"},
+      {"TeleDisk sector of 16 KB", td + bytes({1, 0, 0, 0, 0, 0, 1, 7, 0, 0, 1, 0, 0}),
+       "16384 bytes"},
+      {"TeleDisk packed stream of noise", "td" + td.substr(2) + std::string(300, '\x5A'),
+       "TeleDisk image"},
+      {"CopyQM without heads", cqm, "describes no disk"},
+      {"CopyQM cut short", sound + bytes({0x10, 0, 1, 2}), "ends inside a run of data"},
+  };
+  for (const auto& c : cases) {
+    Status st;
+    std::vector<std::string> notes;
+    auto src = preservedimage(memsource(c.file), "x.img", st, notes);
+    std::string all = st.problem;
+    for (const std::string& n : notes) all += "\n" + n;
+    EXPECT_NE(all.find(c.says), std::string::npos) << c.name << ": " << all;
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Images, ReadsAtAndPastTheEnd) {
+  ImageContents c;
+  c.store.assign(1024, 'x');
+  c.tracks.push_back({0, 0, {{1, 512, true, false, 0}, {2, 512, true, false, 512}}});
+  SectorImage img(std::move(c), "test");
+  char buf[600];
+  EXPECT_EQ(img.size(), 1024u);
+  EXPECT_EQ(img.readat(buf, sizeof buf, 1000), 24u);
+  EXPECT_EQ(img.readat(buf, sizeof buf, 1024), 0u);
+  EXPECT_EQ(img.readat(buf, sizeof buf, 5000), 0u);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,96 @@
+// Preservation images (ImageDisk, TeleDisk, CopyQM, FDCOPY's CFI) as the raw
+// sector image the FAT reader expects. Each format's reader turns its file into
+// tracks of sectors; SectorImage lays them out as a raw image would hold them
+// and answers reads, read-only, with sectors the image lacks failing as bad.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/coding.h"
+#include "platform/fat.h"
+
+namespace platform {
+
+/// The most a preservation image may unpack to: far above any floppy, low
+/// enough that a hostile file cannot exhaust memory.
+constexpr uint64_t kMaxImageBytes = 64ull << 20;
+/// The largest sector any of the formats can describe soundly.
+constexpr uint32_t kMaxSectorBytes = 8192;
+
+/// One sector as the image recorded it.
+struct ImageSector {
+  uint32_t id = 0;       ///< the sector number of its ID field
+  uint32_t size = 0;     ///< bytes in the sector
+  bool held = false;     ///< the image holds its data
+  bool flagged = false;  ///< recorded as deleted data or with a data error
+  uint64_t at = 0;       ///< where its data starts in SectorImage::store
+};
+
+/// One track as the image recorded it, sectors in the order stored.
+struct ImageTrack {
+  uint32_t cyl = 0;                  ///< physical cylinder
+  uint32_t head = 0;                 ///< physical head
+  std::vector<ImageSector> sectors;  ///< as stored (any order)
+};
+
+/// The parsed image: tracks, their data and what was wrong with the file.
+struct ImageContents {
+  std::vector<ImageTrack> tracks;   ///< in the order stored
+  std::vector<uint8_t> store;       ///< the sectors' data
+  std::vector<std::string> damage;  ///< problems met while reading the file
+  /// Appends n bytes of sector data; false once the image grows past kMaxImageBytes.
+  bool room(uint64_t n) const { return store.size() + n <= kMaxImageBytes; }
+};
+
+/// A read-only Source over parsed contents, sectors laid out cylinder by
+/// cylinder, head by head, in sector-number order, as in a raw image.
+class SectorImage : public Source {
+ public:
+  SectorImage(ImageContents contents, std::string format);
+  size_t readat(void* buf, size_t n, uint64_t off) override;
+  uint64_t size() const override { return size_; }
+  /// The lines to show the user for this disk: damage met in the file, and one
+  /// line counting sectors recorded with errors and naming the missing ones.
+  std::vector<std::string> notes() const;
+
+ private:
+  struct Extent {
+    uint64_t off;   // logical offset
+    uint32_t size;  // bytes
+    bool held;      // data present
+    uint64_t at;    // offset in store
+  };
+  std::vector<uint8_t> store_;
+  std::vector<Extent> extents_;
+  std::vector<std::string> damage_;
+  std::string format_;
+  uint64_t size_ = 0;
+  uint64_t flagged_ = 0;
+  std::vector<uint64_t> missing_;  // logical sector numbers
+};
+
+/// The readers: each parses a whole file (bytes) into tracks of sectors.
+ImageContents readimd(const std::vector<uint8_t>& file);
+ImageContents readteledisk(const std::vector<uint8_t>& file);
+ImageContents readcopyqm(const std::vector<uint8_t>& file);
+ImageContents readcfi(const std::vector<uint8_t>& file);
+/// True when a file of these bytes is a CFI image: its track chain adds up to its size.
+bool cfichain(const std::vector<uint8_t>& file);
+/// TeleDisk's advanced compression: the LZSS + adaptive Huffman stream
+/// after the header, unpacked (at most max bytes).
+std::vector<uint8_t> unlzh(const uint8_t* in, size_t n, uint64_t max);
+
+/// The image format of a file by its first bytes and its name; none for a raw image.
+std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std::string& name);
+
+/// The preservation image behind file (named path), or the file itself when it
+/// is a raw image; notes gets what SectorImage::notes() says. Fails when the file
+/// is such an image but nothing in it can be read.
+std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::string& path,
+                                       Status& st, std::vector<std::string>& notes);
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+"""ImageDisk, TeleDisk, CopyQM and CFI images in drive A: catalogued like the raw disk."""
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import BEL, PROMPT, Case, configbytes, main  # noqa: E402
+
+HIT = "\nHit SPACE bar to read next disk, any other key if done: "
+TOOLS = ("mformat", "mcopy", "mmd", "mattrib", "arc", "dsktrans")
+# dsktrans's output types and the names the images get.
+FORMATS = (("imd", "DISK.IMD"), ("tele", "DISK.TD0"), ("copyqm", "DISK.CQM"),
+           ("cfi", "DISK.CFI"))
+
+
+def run(*args, cwd=None):
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", TZ="UTC")
+    return subprocess.run(args, cwd=cwd, env=env, check=True, capture_output=True).stdout
+
+
+class Images(Case):
+    def setUp(self):
+        super().setUp()
+        for t in TOOLS:
+            self.assertTrue(shutil.which(t), t + " is not installed (tools/test installs it)")
+        work = self.path("work")
+        os.makedirs(work)
+        with open(os.path.join(work, "ONE.TXT"), "wb") as f:
+            f.write(b"one line\r\n" * 200)
+        with open(os.path.join(work, "TWO.DAT"), "wb") as f:
+            f.write(bytes(range(256)) * 8)
+        run("arc", "a", "PACK.ARC", "ONE.TXT", "TWO.DAT", cwd=work)
+        img = self.path("raw.img")
+        run("mformat", "-C", "-f", "720", "-v", "ARCHIVE86", "-i", img, "::")
+        run("mmd", "-i", img, "::GAMES", "::GAMES/OLD", "::DOCS")
+        for name, date, dest in (("ONE.TXT", "1986-03-04 05:06:08", "::ONE.TXT"),
+                                 ("PACK.ARC", "1987-11-12 13:14:16", "::GAMES/PACK.ARC"),
+                                 ("TWO.DAT", "1990-12-31 23:59:58", "::GAMES/OLD/TWO.DAT"),
+                                 ("ONE.TXT", "1989-06-07 08:09:10", "::DOCS/README.DOC")):
+            host = os.path.join(work, name)
+            run("touch", "-d", date, host)
+            run("mcopy", "-m", "-i", img, host, dest)
+        run("mattrib", "-i", img, "+h", "+s", "::DOCS/README.DOC")
+        run("mattrib", "-i", img, "+r", "::ONE.TXT")
+        for otype, name in FORMATS:
+            run("dsktrans", "-otype", otype, img, self.path(name))
+
+    def catalogue(self, image, db):
+        """A, SPACE and W with the image in drive A; the database bytes and what A printed."""
+        s = self.start(env={"TAVO_A": image}, config=configbytes(arc=True),
+                       faketime="2026-06-01 12:00:00")
+        s.expect(PROMPT)
+        s.send("A")
+        s.expect("A\n" + HIT)
+        s.send(" ")
+        s.expect(HIT)
+        shown = s.child.before
+        s.send("\r")
+        s.expect(PROMPT)
+        s.send("w")
+        s.expect("Name of output file (default DORNAVIK.DIR): ")
+        s.send(db + "\r")
+        s.expect(PROMPT)
+        s.send("q")
+        s.expect("Return to DOS (Y/N)? ")
+        s.send("y")
+        status, _ = s.wait()
+        self.assertEqual(status, 0)
+        return self.read(db), shown.decode("latin-1")
+
+    def test_every_format_catalogues_to_the_same_database(self):
+        want, shown = self.catalogue(self.path("raw.img"), "RAW.DIR")
+        self.assertIn("Volume name: ARCHIVE86  ", shown)
+        self.assertEqual(want.count(b"TWO\x00\x00\x00\x00\x00\x00DAT"), 2)  # one an .ARC member
+        for _, name in FORMATS:
+            got, seen = self.catalogue(self.path(name), name.replace(".", "") + ".DIR")
+            self.assertEqual(seen, shown, name)
+            self.assertEqual(got, want, name)
+
+    def test_l_shows_the_label_and_writes_nothing(self):
+        for _, name in FORMATS:
+            before = self.read(name)
+            s = self.start(env={"TAVO_A": self.path(name)}, config=configbytes(arc=True))
+            s.expect(PROMPT)
+            s.send("L")
+            s.expect("L\n\nVolume name: ARCHIVE86  \nEnter desired volume name: ")
+            s.send("new\r")
+            s.expect("NEW\nDrive A: " + self.path(name) + " is read-only\n" + BEL +
+                     "Unable to change volume name\n")
+            s.expect(PROMPT)
+            self.quit(s)
+            self.assertEqual(self.read(name), before, name)
+
+    def test_a_missing_sector_is_named_once_and_the_walk_goes_on(self):
+        raw = self.read("raw.img")
+        # The first folder made (GAMES) starts at the first sector holding a "." entry.
+        games = next(n for n in range(1, len(raw) // 512)
+                     if raw[n * 512:n * 512 + 12] == b".          \x10")
+        imd = b"IMD 1.18: hand-made\r\n\x1a"
+        for track in range(len(raw) // (9 * 512)):
+            imd += bytes([5, track // 2, track % 2, 9, 2]) + bytes(range(1, 10))
+            for s in range(9):
+                n = track * 9 + s
+                data = raw[n * 512:(n + 1) * 512]
+                imd += b"\x00" if n == games else b"\x01" + data
+        self.write("HOLE.IMD", imd)
+        s = self.start(env={"TAVO_A": self.path("HOLE.IMD")}, config=configbytes(arc=True))
+        s.expect(PROMPT)
+        s.send("A")
+        s.expect(HIT)
+        s.send(" ")
+        s.expect("Drive A: %s: the ImageDisk image: sector %d is missing and read as bad\n"
+                 % (self.path("HOLE.IMD"), games))
+        s.expect("Drive A: %s: the image is cut short inside \\GAMES\n" % self.path("HOLE.IMD"))
+        s.expect("A:\\DOCS\\*.*")  # the next folder is still read
+        s.expect(HIT)
+        s.send("\r")
+        s.expect(PROMPT)
+        self.quit(s, warn=True)
+
+
+if __name__ == "__main__":
+    main()
