@@ -47,8 +47,10 @@ def bench(dornavik, nfiles, rounds, work, every):
             ours.append(t)
             base.append(f)
     a, b = statistics.median(ours), statistics.median(base)
-    print("%6d files in %5d folders  A %7.3f s   find -printf %7.3f s   ratio %5.2f" %
-          (nfiles, folders, a, b, a / b))
+    # Each round's ratio, then their median: a busy machine slows both of a pair.
+    pair = statistics.median(x / y for x, y in zip(ours, base))
+    print("%6d files in %5d folders  A %7.3f s   find -printf %7.3f s   ratio %5.2f "
+          "(median of the rounds' ratios)" % (nfiles, folders, a, b, pair))
     shutil.rmtree(run)
 
 

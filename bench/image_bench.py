@@ -55,9 +55,11 @@ def bench(dornavik, floor, count, rounds, work, small):
             base.append(f)
             quit.append(q)
     a, b, q = (statistics.median(x) for x in (ours, base, quit))
+    # Each round's ratio, then their median: a busy machine slows both of a pair.
+    pair = statistics.median(x / y for x, y in zip(ours, base))
     print("%6d %s  A %8.3f s (%6.1f us/image)   floor %8.3f s (%6.1f us/image)   "
-          "ratio %5.2f   start-and-quit %.4f s" %
-          (count, "small images" if small else "images", a, a / count * 1e6, b, b / count * 1e6, a / b, q))
+          "ratio %5.2f (median of the rounds' ratios)   start-and-quit %.4f s" %
+          (count, "small images" if small else "images", a, a / count * 1e6, b, b / count * 1e6, pair, q))
     shutil.rmtree(disks)
 
 

@@ -286,10 +286,10 @@ DiskFree Volume::diskfree() {
   return d;
 }
 
-std::vector<Entry> Volume::parsedir(const std::vector<uint8_t>& bytes, uint64_t base, bool& end) {
-  std::vector<Entry> out;
-  for (size_t i = 0; i + 32 <= bytes.size(); i += 32) {
-    const uint8_t* p = bytes.data() + i;
+void Volume::parsedir(const uint8_t* bytes, size_t n, uint64_t base, bool& end,
+                      std::vector<Entry>& out) {
+  for (size_t i = 0; i + 32 <= n; i += 32) {
+    const uint8_t* p = bytes + i;
     if (p[0] == 0x00) {
       end = true;
       break;
@@ -305,7 +305,6 @@ std::vector<Entry> Volume::parsedir(const std::vector<uint8_t>& bytes, uint64_t 
     e.offset = base + i;
     out.push_back(e);
   }
-  return out;
 }
 
 const std::vector<Entry>& Volume::readdir(uint32_t cluster, const std::string& path) {
@@ -313,28 +312,27 @@ const std::vector<Entry>& Volume::readdir(uint32_t cluster, const std::string& p
   if (it != dirs_.end()) return it->second;
   std::vector<Entry> all;
   bool end = false;
+  // Read into memory not cleared first: only the bytes read are looked at.
   if (cluster == 0) {
-    std::vector<uint8_t> bytes(b_.rootbytes);
-    size_t got = readat(bytes.data(), bytes.size(), b_.rootstart);
-    if (got < bytes.size()) {
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[b_.rootbytes]);
+    size_t got = readat(bytes.get(), b_.rootbytes, b_.rootstart), n = b_.rootbytes;
+    if (got < n) {
       report("the image is cut short inside the root directory");
-      bytes.resize(got - got % 32);
+      n = got - got % 32;
     }
-    all = parsedir(bytes, b_.rootstart, end);
+    parsedir(bytes.get(), n, b_.rootstart, end, all);
   } else {
     uint64_t max = (uint64_t(kMaxDirEntries) * 32 + b_.clusterbytes - 1) / b_.clusterbytes;
-    std::vector<uint8_t> bytes(b_.clusterbytes);
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[b_.clusterbytes]);
     std::unordered_set<uint32_t> seen;
     std::string what = path.empty() ? "\\" : path;
     // One cluster at a time: the end mark usually comes before the chain's end.
     std::optional<uint32_t> c = cluster;
     for (uint64_t k = 0; c && k < max && sound(*c, seen, what); ++k, c = follow(*c, what)) {
-      size_t got = readat(bytes.data(), bytes.size(), clusteroffset(*c));
-      if (got < bytes.size()) report("the image is cut short inside " + what);
-      std::vector<uint8_t> part(bytes.begin(), bytes.begin() + (got - got % 32));
-      auto es = parsedir(part, clusteroffset(*c), end);
-      all.insert(all.end(), es.begin(), es.end());
-      if (got < bytes.size() || end) break;
+      size_t got = readat(bytes.get(), b_.clusterbytes, clusteroffset(*c));
+      if (got < b_.clusterbytes) report("the image is cut short inside " + what);
+      parsedir(bytes.get(), got - got % 32, clusteroffset(*c), end, all);
+      if (got < b_.clusterbytes || end) break;
     }
   }
   if (dirs_.size() > 4096) dirs_.clear();  // bounded memory on a huge disk
