@@ -26,10 +26,13 @@ namespace platform {
 namespace {
 
 struct HostEntry {
-  std::string host;  // name in the host directory
-  Name11 name;       // its 8.3 name
-  struct stat st;    // what it is (symbolic links followed)
+  std::string host;    // name in the host directory
+  Name11 name;         // its 8.3 name
+  struct stat st;      // what it is (symbolic links followed)
+  std::string folded;  // host as code page 437 text in capitals, for finding it by name
 };
+
+std::string folded(std::string_view name, bool utf8);
 
 // A directory's entries, and what could not be taken in.
 struct HostList {
@@ -98,7 +101,12 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
   std::vector<std::string> names;
   for (const HostEntry& h : out.entries) names.push_back(h.host);
   std::vector<Name11> shorts = shortnames(names);
-  for (size_t i = 0; i < out.entries.size(); ++i) out.entries[i].name = shorts[i];
+  const bool utf8 = utf8host();
+  for (size_t i = 0; i < out.entries.size(); ++i) {
+    out.entries[i].name = shorts[i];
+    // Once a listing, not at every look-up: a walk finds each folder by name.
+    out.entries[i].folded = folded(out.entries[i].host, utf8);
+  }
   return out;
 }
 
@@ -115,10 +123,9 @@ const HostEntry* find(const std::vector<HostEntry>& list, std::string_view compo
   std::string want = hostname(component);
   for (const HostEntry& h : list)
     if (h.host == want) return &h;
-  bool utf8 = utf8host();
   std::string key = folded(component, false);
   for (const HostEntry& h : list)
-    if (folded(h.host, utf8) == key) return &h;
+    if (h.folded == key) return &h;
   if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end()) {
     for (char& c : *n) c = char(cp437upper(static_cast<unsigned char>(c)));
     for (const HostEntry& h : list)
