@@ -238,10 +238,14 @@ uint64_t Volume::freeclusters() {
           uint64_t pairs = std::min<uint64_t>((end - c) / 2, (lim - o) / 3);
           const uint8_t* q = p + (o - base);
           uint64_t k = 0;
-          // Four entries in six bytes, read eight at a time while eight are there.
-          for (; k + 2 <= pairs && o + 3 * k + 8 <= lim; k += 2, q += 6) {
+          // Four entries in six bytes, read eight at a time while eight are there:
+          // the top bit of each 12-bit field is set when the field is not zero.
+          constexpr uint64_t kTop = 0x800800800800ull, kLow = 0x7FF7FF7FF7FFull;
+          const bool room = lim >= o + 8;
+          const uint64_t stop = room ? (lim - o - 8) / 3 : 0;  // the last pair with 8 bytes left
+          for (; room && k + 2 <= pairs && k <= stop; k += 2, q += 6) {
             uint64_t w = get32(q) | uint64_t(get32(q + 4)) << 32;
-            free += !(w & 0xFFF) + !(w >> 12 & 0xFFF) + !(w >> 24 & 0xFFF) + !(w >> 36 & 0xFFF);
+            free += 4 - __builtin_popcountll((((w & kLow) + kLow) | w) & kTop);
           }
           for (; k < pairs; ++k, q += 3)
             free += ((q[0] | (q[1] & 0x0F) << 8) == 0) + ((q[1] >> 4 | q[2] << 4) == 0);
