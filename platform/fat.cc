@@ -245,7 +245,8 @@ uint64_t Volume::freeclusters() {
           const uint64_t stop = room ? (lim - o - 8) / 3 : 0;  // the last pair with 8 bytes left
           for (; room && k + 2 <= pairs && k <= stop; k += 2, q += 6) {
             uint64_t w = get32(q) | uint64_t(get32(q + 4)) << 32;
-            free += 4 - __builtin_popcountll((((w & kLow) + kLow) | w) & kTop);
+            uint64_t set = ((((w & kLow) + kLow) | w) & kTop) >> 11;  // bits 0, 12, 24, 36
+            free += 4 - (set * 0x001001001001ull >> 36 & 0xF);        // their sum, at bit 36
           }
           for (; k < pairs; ++k, q += 3)
             free += ((q[0] | (q[1] & 0x0F) << 8) == 0) + ((q[1] >> 4 | q[2] << 4) == 0);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <optional>
 #include <set>
 
 #include "platform/cp437.h"
@@ -26,10 +27,12 @@ namespace platform {
 namespace {
 
 struct HostEntry {
-  std::string host;    // name in the host directory
-  Name11 name;         // its 8.3 name
-  struct stat st;      // what it is (symbolic links followed)
-  std::string folded;  // host as code page 437 text in capitals, for finding it by name
+  std::string host;  // name in the host directory
+  Name11 name;       // its 8.3 name
+  struct stat st;    // what it is (symbolic links followed)
+  // host as code page 437 text in capitals, made at the first look-up by name
+  // and kept with the listing: a walk finds each folder by its name.
+  mutable std::optional<std::string> folded;
 };
 
 std::string folded(std::string_view name, bool utf8);
@@ -101,12 +104,7 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
   std::vector<std::string> names;
   for (const HostEntry& h : out.entries) names.push_back(h.host);
   std::vector<Name11> shorts = shortnames(names);
-  const bool utf8 = utf8host();
-  for (size_t i = 0; i < out.entries.size(); ++i) {
-    out.entries[i].name = shorts[i];
-    // Once a listing, not at every look-up: a walk finds each folder by name.
-    out.entries[i].folded = folded(out.entries[i].host, utf8);
-  }
+  for (size_t i = 0; i < out.entries.size(); ++i) out.entries[i].name = shorts[i];
   return out;
 }
 
@@ -124,8 +122,11 @@ const HostEntry* find(const std::vector<HostEntry>& list, std::string_view compo
   for (const HostEntry& h : list)
     if (h.host == want) return &h;
   std::string key = folded(component, false);
-  for (const HostEntry& h : list)
-    if (h.folded == key) return &h;
+  bool utf8 = utf8host();
+  for (const HostEntry& h : list) {
+    if (!h.folded) h.folded = folded(h.host, utf8);
+    if (*h.folded == key) return &h;
+  }
   if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end()) {
     for (char& c : *n) c = char(cp437upper(static_cast<unsigned char>(c)));
     for (const HostEntry& h : list)
