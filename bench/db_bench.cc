@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/dbfile.h"
 #include "config/config.h"
@@ -26,19 +27,6 @@ namespace {
 using namespace catalogue;
 
 constexpr int kFiles = 16379, kDisks = 1000, kSubdirs = 2000;
-
-double seconds(const std::function<void()>& setup, const std::function<void()>& op, int rounds) {
-  std::vector<double> t;
-  for (int i = 0; i < rounds; i++) {
-    setup();
-    auto a = std::chrono::steady_clock::now();
-    op();
-    auto b = std::chrono::steady_clock::now();
-    t.push_back(std::chrono::duration<double>(b - a).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];  // the median
-}
 
 void empty() {
   platform::ScriptConsole quiet;

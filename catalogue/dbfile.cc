@@ -334,6 +334,7 @@ void getqel(platform::Dos& dos, const Maxima& max) {
   }
   freecat(con);
   cat.cursubdir = 0;  // no walk state may point past the new contents
+  // Nothing is read into this block: it exists so the memory model counts what the PC counted.
   auto linebuf = platform::CoreText::make("", 255);
   if (!linebuf) {
     emptycat();

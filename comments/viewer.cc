@@ -25,12 +25,83 @@ constexpr unsigned kTop = 14, kBottom = 22;  // the window, rows counted from 0
 constexpr int kPage = 9;
 
 // "Hit any key": one whole key, so that the scan code of a function or cursor
-// key is not left over for the next DOS read of the menu.
+// key is not left over for the next DOS read of the menu. Ctrl-C is the break
+// key here as in a DOS read, without DOS's "^C" and new line: on row 24 they
+// would scroll the editor's screen, whose labels are drawn only once.
 void anykey(Console& con) {
-  if (con.readnoecho() == 0) con.readnoecho();
+  while (platform::keychar(con.bioskey()) == 0x03) Console::breakflag = 1;
 }
 
-void refuse(Console& con, const std::string& message) {
+// A drive's note in lines of the window's width less one, broken at a blank
+// where there is one: the end of a note often names what was wrong.
+std::vector<std::string> wrap(std::string text) {
+  constexpr size_t kWidth = 79;
+  std::vector<std::string> lines;
+  while (text.size() > kWidth) {
+    size_t cut = text.rfind(' ', kWidth);
+    if (cut == std::string::npos || cut == 0) cut = kWidth;
+    lines.push_back(text.substr(0, cut));
+    text.erase(0, text[cut] == ' ' ? cut + 1 : cut);
+  }
+  lines.push_back(text);
+  return lines;
+}
+
+// While the viewer runs, what the drive has to say (a missing image, a damaged
+// disk) goes into the window, which the editor redraws afterwards, and not over
+// the lines being edited.
+class DriveTalk {
+ public:
+  explicit DriveTalk(platform::Dos& dos)
+      : drives_(dos.drives), askretry_(drives_.askretry), warn_(drives_.warn) {
+    Console& con = dos.con;
+    if (askretry_)
+      drives_.askretry = [this, &con](const std::string& problem) {
+        console::moveto(con, kTop, 1);  // its lines start below, in the window
+        return askretry_(problem);
+      };
+    drives_.warn = [this, &con](const std::string& problem) {
+      for (const std::string& line : wrap(platform::shown(problem))) pending_.push_back(line);
+      if (ready_) show(con);
+    };
+  }
+  /// The window is cleared: what was said before can be shown now.
+  void windowready(Console& con) {
+    ready_ = true;
+    show(con);
+  }
+  /// Shows what is still unsaid in the window, cleared first.
+  void flush(Console& con) {
+    if (ready_ || pending_.empty()) return;
+    console::scrollwindow(con, kTop, kBottom, 0);
+    windowready(con);
+  }
+  ~DriveTalk() {
+    drives_.askretry = askretry_;
+    drives_.warn = warn_;
+  }
+
+ private:
+  platform::Drives& drives_;
+  std::function<bool(const std::string&)> askretry_;
+  std::function<void(const std::string&)> warn_;
+  std::vector<std::string> pending_;
+  bool ready_ = false;
+
+  // Each line is one more at the bottom of the window.
+  void show(Console& con) {
+    for (const std::string& line : pending_) {
+      console::scrollwindow(con, kTop, kBottom, 1);
+      console::moveto(con, kBottom + 1, 1);
+      con.put(line);
+    }
+    pending_.clear();
+  }
+};
+
+// What the drive said before the refusal comes first: it tells why.
+void refuse(Console& con, DriveTalk& talk, const std::string& message) {
+  talk.flush(con);
   console::moveto(con, 24, 1);
   console::bold(con);
   con.put(message);
@@ -68,12 +139,12 @@ std::string filepath(const catalogue::FileRecord& f) {
 }
 
 // True when a labelled disk other than the file's own is in the drive (said so).
-bool wrongdisk(platform::Dos& dos, const catalogue::FileRecord& f) {
+bool wrongdisk(platform::Dos& dos, DriveTalk& talk, const catalogue::FileRecord& f) {
   auto label = scan::rawlabel(dos, config::cfg.wild);
   // A label DOS could not have written was never taken as a name: as if none.
   if (!label || !scan::goodlabel(*label) || *label == catalogue::volumeof(f).name.str())
     return false;
-  refuse(dos.con, "Wrong disk, label is " + platform::shown(*label) + "   Hit any key..");
+  refuse(dos.con, talk, "Wrong disk, label is " + platform::shown(*label) + "   Hit any key..");
   return true;
 }
 
@@ -82,52 +153,6 @@ bool pagestop(Console& con) {
   return con.bioskey() == kF10;
 }
 
-// While the viewer runs, what the drive has to say (a missing image, a damaged
-// disk) goes into the window, which the editor redraws afterwards, and not over
-// the lines being edited.
-class DriveTalk {
- public:
-  explicit DriveTalk(platform::Dos& dos)
-      : drives_(dos.drives), askretry_(drives_.askretry), warn_(drives_.warn) {
-    Console& con = dos.con;
-    if (askretry_)
-      drives_.askretry = [this, &con](const std::string& problem) {
-        console::moveto(con, kTop, 1);  // its lines start below, in the window
-        return askretry_(problem);
-      };
-    drives_.warn = [this, &con](const std::string& problem) {
-      pending_.push_back(platform::shown(problem).substr(0, 79));
-      if (ready_) show(con);
-    };
-  }
-  /// The window is cleared: what was said before can be shown now.
-  void windowready(Console& con) {
-    ready_ = true;
-    show(con);
-  }
-  ~DriveTalk() {
-    drives_.askretry = askretry_;
-    drives_.warn = warn_;
-  }
-
- private:
-  platform::Drives& drives_;
-  std::function<bool(const std::string&)> askretry_;
-  std::function<void(const std::string&)> warn_;
-  std::vector<std::string> pending_;
-  bool ready_ = false;
-
-  // Each problem is one more line at the bottom of the window.
-  void show(Console& con) {
-    for (const std::string& line : pending_) {
-      console::scrollwindow(con, kTop, kBottom, 1);
-      console::moveto(con, kBottom + 1, 1);
-      con.put(line);
-    }
-    pending_.clear();
-  }
-};
-
 }  // namespace
 
 void viewfile(platform::Dos& dos, uint16_t index) {
@@ -135,19 +160,19 @@ void viewfile(platform::Dos& dos, uint16_t index) {
   DriveTalk talk(dos);
   const catalogue::FileRecord& f = *cat.files[index];
   if (f.member()) {
-    refuse(con, "Sorry, viewing member of .ARC file not implemented.  Hit any key..");
+    refuse(con, talk, "Sorry, viewing member of .ARC file not implemented.  Hit any key..");
     return;
   }
-  if (wrongdisk(dos, f)) return;
+  if (wrongdisk(dos, talk, f)) return;
   auto buffer = platform::CoreBlock::make(kLine);
   if (!buffer) {
-    refuse(con, "Out of memory, hit any key..");
+    refuse(con, talk, "Out of memory, hit any key..");
     return;
   }
   std::string path = filepath(f);
   auto in = dos.drives.open(path);
   if (!in) {
-    refuse(con, "File " + platform::shown(path) + " not found, hit any key..");
+    refuse(con, talk, "File " + platform::shown(path) + " not found, hit any key..");
     return;
   }
   prompt(con, "PF10 to return, any other to continue");

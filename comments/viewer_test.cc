@@ -103,6 +103,17 @@ TEST_F(ViewerTest, Refusals) {
   }
 }
 
+// Ctrl-C at a refusal is the break key, as in every DOS read, but it neither
+// ends the wait nor prints: its "^C" and new line would scroll the editor's screen.
+TEST_F(ViewerTest, CtrlCAtARefusalWaitsOnSilently) {
+  disk.label = "PLAY       ";
+  platform::Console::breakflag = 0;
+  view(0, {0x2E03, kF1});
+  EXPECT_EQ(con.out, "\x1b[24;1H" BOLD "Wrong disk, label is PLAY          Hit any key.." EEOL);
+  EXPECT_EQ(platform::Console::breakflag, 1);
+  platform::Console::breakflag = 0;
+}
+
 TEST_F(ViewerTest, PathsFromTheRootPath) {
   static const struct {
     const char* root;
@@ -222,6 +233,34 @@ TEST_F(ViewerTest, DriveProblemsAreToldInTheWindow) {
   con.take();
   EXPECT_FALSE(talking.askretry("again"));
   EXPECT_EQ(asked, "|again");
+}
+
+// A damaged disk whose directory cannot be read: the note saying why comes
+// before the refusal, whole, on as many window lines as it needs.
+class DamagedDrives : public platform::MemDrives {
+ public:
+  std::unique_ptr<platform::InStream> open(std::string_view) override {
+    if (warn)
+      warn(
+          "Drive A: /floppies/a-rather-long-name-for-a-disk-image.img: \\UTIL: the directory "
+          "is cut short at cluster 4087");
+    return nullptr;
+  }
+};
+
+TEST_F(ViewerTest, DriveProblemsBeforeARefusalAreToldWhole) {
+  DamagedDrives damaged;
+  damaged.disks['A'] = {disk};
+  con.press('x');
+  platform::Dos dos{con, files, damaged};
+  viewfile(dos, 1);
+  screen.feed(con.out);
+  EXPECT_EQ(window()[6], "");
+  // 80 characters to "directory": the window's lines take 79.
+  EXPECT_EQ(window()[7], "Drive A: /floppies/a-rather-long-name-for-a-disk-image.img: \\UTIL: the");
+  EXPECT_EQ(window()[8], "directory is cut short at cluster 4087");
+  EXPECT_EQ(screen.at(24, 1, 44), "File A:\\UTIL\\TOOLS.ARC not found, hit any ke");
+  EXPECT_TRUE(con.drained());
 }
 
 }  // namespace

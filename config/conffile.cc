@@ -15,7 +15,7 @@ using platform::shown;
 
 constexpr const char* kMagic = "QELCONFIG";
 
-enum class Read { kOk, kBad, kNoCore };
+enum class Read { ok, bad, nocore };
 
 // Reads fields one by one, each stored into the Config right after it was read,
 // so a file that ends early leaves the earlier fields changed.
@@ -52,39 +52,39 @@ Read readfile(platform::InStream& in, platform::Console& con, const std::string&
   Config& c = cfg;
   Reader r{in};
   std::string magic;
-  if (!console::getln(magic, 10, in)) return Read::kBad;
+  if (!console::getln(magic, 10, in)) return Read::bad;
   if (std::strncmp(magic.c_str(), kMagic, 8) != 0) {
     con.print("%c%s is not a DORNAVIK configuration file!\n", kBel, shown(name).c_str());
-    return Read::kBad;
+    return Read::bad;
   }
   if (!r.word(c.maxfiles) || !r.word(c.maxdisks) || !r.word(c.maxsubdirs) || !r.yn(c.expert) ||
       !r.word(c.width) || !r.word(c.pagelen) || !r.yn(c.bak) || !r.yn(c.oneline) ||
       !r.yn(c.pause) || !r.yn(c.prsize) || !r.yn(c.prdate) || !r.yn(c.prtime) || !r.yn(c.prsecs) ||
       !r.yn(c.prvolume) || !r.yn(c.prsubdir) || !r.yn(c.prcomment) || !r.yn(c.prcategory) ||
       !r.line(c.root, 4) || !r.line(c.wild, 7))
-    return Read::kBad;
+    return Read::bad;
 
   // The old list goes only once a sound count is in hand; after that the list
   // holds exactly the entries read whole, so it never names one that was not.
   uint16_t count;
-  if (!r.word(count) || count > kMaxExceptions) return Read::kBad;
+  if (!r.word(count) || count > kMaxExceptions) return Read::bad;
   c.exceptions.clear();
   for (uint16_t i = 0; i < count; i++) {
     auto name = platform::CoreText::make("", 9);
-    if (!name) return Read::kNoCore;
+    if (!name) return Read::nocore;
     auto ext = platform::CoreText::make("", 4);
-    if (!ext) return Read::kNoCore;
+    if (!ext) return Read::nocore;
     std::string n, e;
-    if (!r.line(n, 9) || !r.line(e, 4)) return Read::kBad;
+    if (!r.line(n, 9) || !r.line(e, 4)) return Read::bad;
     name->assign(n);
     ext->assign(e);
     c.exceptions.push_back(Exception{std::move(*name), std::move(*ext)});
   }
 
   for (auto& text : console::predefined)
-    if (!r.line(text, console::kCategoryLen + 1)) return Read::kBad;
-  if (!r.yn(c.arc) || !r.yn(c.prarcname)) return Read::kBad;
-  return Read::kOk;
+    if (!r.line(text, console::kCategoryLen + 1)) return Read::bad;
+  if (!r.yn(c.arc) || !r.yn(c.prarcname)) return Read::bad;
+  return Read::ok;
 }
 
 }  // namespace
@@ -96,19 +96,20 @@ int getconf(platform::Dos& dos, const std::string& name) {
     con.print("Configuration file %s not found, configuration unchanged\n", shown(name).c_str());
     return 0;
   }
+  // Nothing is read into this block: it exists so the memory model counts what the PC counted.
   auto linebuf = platform::CoreText::make("", 10);
   if (!linebuf) {
     con.print("%cOut of memory in getconf\n", kBel);
     return 0;
   }
   switch (readfile(*in, con, name)) {
-    case Read::kOk:
+    case Read::ok:
       con.print("Configuration initialized from file %s\n", shown(name).c_str());
       return 1;
-    case Read::kBad:
+    case Read::bad:
       con.print("%cError reading configuration file\n", kBel);
       return 0;
-    case Read::kNoCore:
+    case Read::nocore:
       con.print("%cOut of memory in getconf\n", kBel);
       return 0;
   }

@@ -1,6 +1,6 @@
-// File selection: the wildcard match every pattern comparison uses (`wildmatch`)
-// and the reader of a typed file spec (`fnparse`), shared by the selection dialog,
-// the comment editor and the configuration's exception list.
+// File specs: the wildcard match every pattern comparison uses (`wildmatch`) and
+// the reader of a typed file spec (`fnparse`), shared by the selection dialog, the
+// comment editor, the scan (COMMAND.COM) and the configuration's exception list.
 #pragma once
 
 #include "platform/console.h"

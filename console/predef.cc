@@ -23,7 +23,8 @@ int altletter(uint8_t scan) {
 }
 
 void predefsetup() {
-  // The 26 buffers of 23 bytes a DOS program took once and kept.
+  // The 26 buffers of 23 bytes a DOS program took once and kept; the texts live
+  // in predefined, the blocks exist so the memory model counts what the PC counted.
   static bool taken = false;
   if (!taken) {
     for (int i = 0; i < 26; i++)

@@ -24,5 +24,5 @@ std::string cfifile() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string file = cfifile();
   if (size > 0 && data[0] == 'C') platform::cfichain(std::vector<uint8_t>(data, data + size));
-  return fuzzing::run(file, platform::readcfi, data, size);
+  return fuzzing::run(file, "CFI", data, size);
 }

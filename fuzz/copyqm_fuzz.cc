@@ -25,5 +25,5 @@ std::string cqmfile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string file = cqmfile();
-  return fuzzing::run(file, platform::readcopyqm, data, size);
+  return fuzzing::run(file, "CopyQM", data, size);
 }

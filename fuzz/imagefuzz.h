@@ -3,7 +3,6 @@
 // input, or over that file patched when the input starts with 'P'.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "fuzz/fatwalk.h"
@@ -27,14 +26,14 @@ inline std::string sector(size_t track, size_t s) {
   return disk.substr((track * kPerTrack + s) * kSector, kSector);
 }
 
-inline int run(const std::string& file,
-               const std::function<platform::ImageContents(const std::vector<uint8_t>&)>& reader,
-               const uint8_t* data, size_t size) {
+/// The format's reader over the input, or over file patched by an input starting with 'P'.
+inline int run(const std::string& file, const std::string& format, const uint8_t* data,
+               size_t size) {
   std::string bytes = size > 0 && data[0] == 'P'
                           ? patched(file, data, size)
                           : std::string(reinterpret_cast<const char*>(data), size);
   auto img = std::make_shared<platform::SectorImage>(
-      reader(std::vector<uint8_t>(bytes.begin(), bytes.end())), "fuzzed");
+      platform::readimage(format, std::vector<uint8_t>(bytes.begin(), bytes.end())), format);
   img->notes();
   platform::Status st;
   auto v = platform::Volume::mount(img, st, [](const std::string&) {});

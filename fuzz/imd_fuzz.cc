@@ -23,5 +23,5 @@ std::string imdfile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string file = imdfile();
-  return fuzzing::run(file, platform::readimd, data, size);
+  return fuzzing::run(file, "ImageDisk", data, size);
 }

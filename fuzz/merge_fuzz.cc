@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::StringOut out;
   catalogue::BufOut bo(out);
   platform::ScriptConsole con;
-  if (merge::copy(ba, ca, bb, cb, bo, con, names) != merge::Copy::done) return 0;
+  if (merge::copy(ba, ca, bb, cb, bo, con, names) != merge::Copy::ok) return 0;
 
   platform::MemFiles mem;
   mem.files["DORNAVIK.DIR"] = out.bytes;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && data[0] == 't') {
     std::string packed =
         "td" + file.substr(2, 10) + std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
-    return fuzzing::run(packed, platform::readteledisk, reinterpret_cast<const uint8_t*>("P"), 1);
+    return fuzzing::run(packed, "TeleDisk", reinterpret_cast<const uint8_t*>("P"), 1);
   }
-  return fuzzing::run(file, platform::readteledisk, data, size);
+  return fuzzing::run(file, "TeleDisk", data, size);
 }

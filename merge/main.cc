@@ -6,6 +6,7 @@
 #include "platform/cmdline.h"
 #include "platform/drive.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -23,10 +24,8 @@ int main(int argc, char** argv) {
   if (auto done = platform::commandline(argc, argv, kUsage)) return *done;
   auto con = platform::terminalconsole();
   con->onendofinput = [] {
-    std::fflush(stdout);
-    std::fputs("\ndornavik-merge: the keyboard input has ended, so the merge cannot go on.\n",
-               stderr);
-    std::exit(1);
+    platform::endrun(
+        1, "\ndornavik-merge: the keyboard input has ended, so the merge cannot go on.\n");
   };
   auto drives = platform::hostdrives();
   auto files = platform::hostfiles(*drives);

@@ -38,7 +38,7 @@ Copy volumes(Source& s, BufOut& out, VolumeName* names) {
     names[i][11] = '\0';
     if (!out.write(rec, kVolumeBytes)) return Copy::writeerror;
   }
-  return Copy::done;
+  return Copy::ok;
 }
 
 Copy subdirs(Source& s, BufOut& out, std::string& line) {
@@ -52,7 +52,7 @@ Copy subdirs(Source& s, BufOut& out, std::string& line) {
     catalogue::putsubdir(bytes, uint16_t(vol + s.voloffset), line, scratch);
     if (!out.write(bytes)) return Copy::writeerror;
   }
-  return Copy::done;
+  return Copy::ok;
 }
 
 // A comment or category marker and its text: a blank stays a blank, a text is
@@ -65,7 +65,7 @@ Copy marked(BufIn& in, BufOut& out, std::string& line, std::string& scratch) {
   catalogue::putmarked(
       bytes, m == catalogue::Marked::text ? std::optional<std::string_view>(line) : std::nullopt,
       scratch);
-  return out.write(bytes) ? Copy::done : Copy::writeerror;
+  return out.write(bytes) ? Copy::ok : Copy::writeerror;
 }
 
 Copy files(Source& s, BufOut& out, std::string& line) {
@@ -86,9 +86,9 @@ Copy files(Source& s, BufOut& out, std::string& line) {
     }
     if (!out.write(rec, kFixedBytes)) return Copy::writeerror;
     for (int k = 0; k < 2; k++)
-      if (Copy r = marked(s.in, out, line, scratch); r != Copy::done) return r;
+      if (Copy r = marked(s.in, out, line, scratch); r != Copy::ok) return r;
   }
-  return Copy::done;
+  return Copy::ok;
 }
 
 }  // namespace
@@ -116,8 +116,8 @@ Copy copy(BufIn& a, const Counts& ca, BufIn& b, const Counts& cb, BufOut& out, C
   if (!catalogue::writeheader(out, merged)) return Copy::writeerror;
   Source first{a, ca};
   Source second{b, cb, ca.disks, uint16_t(ca.subdirs - 1), ca.files, true};
-  if (Copy r = volumes(first, out, names.data()); r != Copy::done) return r;
-  if (Copy r = volumes(second, out, names.data() + ca.disks); r != Copy::done) return r;
+  if (Copy r = volumes(first, out, names.data()); r != Copy::ok) return r;
+  if (Copy r = volumes(second, out, names.data() + ca.disks); r != Copy::ok) return r;
 
   std::sort(names.begin(), names.end(), [](const VolumeName& x, const VolumeName& y) {
     return std::strcmp(x.data(), y.data()) < 0;
@@ -127,15 +127,16 @@ Copy copy(BufIn& a, const Counts& ca, BufIn& b, const Counts& cb, BufOut& out, C
       con.print("Error: duplicate volume name %s\n", platform::shown(names[i].data()).c_str());
 
   for (Source* s : {&first, &second})
-    if (Copy r = subdirs(*s, out, line); r != Copy::done) return r;
+    if (Copy r = subdirs(*s, out, line); r != Copy::ok) return r;
   for (Source* s : {&first, &second})
-    if (Copy r = files(*s, out, line); r != Copy::done) return r;
-  return out.flush() ? Copy::done : Copy::writeerror;
+    if (Copy r = files(*s, out, line); r != Copy::ok) return r;
+  return out.flush() ? Copy::ok : Copy::writeerror;
 }
 
 namespace {
 
-// The work areas: obtained once, kept to the end of the run.
+// The work areas: obtained once, kept to the end of the run. Nothing is read
+// into them; they exist so the memory model counts what the PC counted.
 struct WorkAreas {
   std::optional<platform::CoreBlock> name, header, subdir, comment, category, volume, file;
   bool obtained() const {
@@ -202,6 +203,8 @@ int run(platform::Dos& dos) {
       counts[0].files + counts[1].files >= 0xFFFF)
     platform::fatalstop("Merged database too large");
   size_t nnames = size_t(counts[0].disks) + counts[1].disks;
+  // The names live in the vector; the block exists so the memory model counts
+  // the list the PC kept.
   auto list = platform::CoreBlock::make(uint32_t(nnames * sizeof(VolumeName)));
   if (!list) platform::fatalstop("Out of memory!");
   std::vector<VolumeName> names(nnames);
@@ -219,7 +222,7 @@ int run(platform::Dos& dos) {
   inputs[1].reset();
   files[0].reset();
   files[1].reset();
-  if (r != Copy::done) {
+  if (r != Copy::ok) {
     // What was written stays in the output, as the run leaves it.
     out.flush();
     output->close();

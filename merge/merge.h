@@ -20,7 +20,7 @@ enum class Header { ok, readerror, notdatabase, release1 };
 /// Reads the magic line, the version line and the counts.
 Header readheader(catalogue::BufIn& in, Counts& c);
 
-enum class Copy { done, readerror, writeerror };
+enum class Copy { ok, readerror, writeerror };
 
 /// A volume name as kept for the duplicate check: 11 characters and a NUL.
 using VolumeName = std::array<char, 12>;

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dosname.h"
+#include "platform/system.h"
+
 namespace platform {
 
-volatile int Console::breakflag = 0;
+volatile std::sig_atomic_t Console::breakflag = 0;
 
 namespace {
 
@@ -47,7 +50,7 @@ uint8_t scanof(uint8_t ch) {
 }
 
 uint8_t altscan(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') ch -= 0x20;
+  ch = uint8_t(dosupper(char(ch)));
   if (ch < 'A' || ch > 'Z') return 0;
   return kScanOfAscii[ch - 0x20];
 }
@@ -62,10 +65,14 @@ uint64_t keysread() {
 
 Key Console::bioskey() {
   Key k;
+  if (ahead_) {
+    k = *ahead_;
+    ahead_.reset();
+    return k;
+  }
   while (!nextkey(k)) {
     if (onendofinput) onendofinput();
-    std::fputs("dornavik: no more keyboard input\n", stderr);
-    std::exit(1);
+    endrun(1, "dornavik: no more keyboard input\n");
   }
   ++keycount;
   return k;
@@ -89,6 +96,18 @@ uint8_t Console::dosread(bool echo) {
     if (ch == 0) pendingscan_ = keyscan(k);
     if (echo && ch != 0) put(std::string_view(reinterpret_cast<const char*>(&ch), 1));
     return ch;
+  }
+}
+
+void Console::checkbreak() {
+  if (!ahead_) {
+    Key k;
+    if (pollkey(k)) ahead_ = k;
+  }
+  if (ahead_ && keychar(*ahead_) == 0x03) {
+    ahead_.reset();
+    breakflag = 1;
+    put("^C\n");
   }
 }
 

@@ -3,9 +3,11 @@
 // reads, the break flag and end of input are built on top of it here.
 #pragma once
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,11 @@ class Console {
   /// MS-DOS function 08h: as readecho, without echo.
   uint8_t readnoecho();
 
+  /// DOS looked for Ctrl-C at every console output: between the lines of a
+  /// listing, a Ctrl-C waiting first in the keyboard shows "^C", sets the break
+  /// flag and is taken; any other key stays for the next read.
+  void checkbreak();
+
   /// Prints bytes as the program produced them (its own escape sequences pass).
   virtual void put(std::string_view bytes) = 0;
   /// printf into the console.
@@ -57,7 +64,7 @@ class Console {
   void vprint(const char* fmt, va_list ap);
 
   /// 1 once Ctrl-Break or Ctrl-C was seen; cleared by the listings.
-  static volatile int breakflag;
+  static volatile std::sig_atomic_t breakflag;  // written by the SIGINT handler
 
   /// Called when no key will ever come again (end of input, hangup).
   std::function<void()> onendofinput;
@@ -65,10 +72,13 @@ class Console {
  protected:
   /// The next key from the device; false at end of input.
   virtual bool nextkey(Key& k) = 0;
+  /// A key that is already waiting, without waiting for one; false when none.
+  virtual bool pollkey(Key&) { return false; }
 
  private:
   uint8_t dosread(bool echo);
-  int pendingscan_ = -1;  // the scan code a DOS read still owes
+  std::optional<Key> ahead_;  // a key checkbreak saw that was not Ctrl-C
+  int pendingscan_ = -1;      // the scan code a DOS read still owes
 };
 
 /// How many keys all consoles have read so far: between two keys nothing the

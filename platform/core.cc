@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system.h"
+
 namespace platform {
 
 namespace {
@@ -276,8 +278,7 @@ Core& core() {
 }
 
 void allocabort() {
-  std::fputs("ALLOC\n", stderr);
-  std::exit(1);
+  endrun(1, "ALLOC\n");
 }
 
 CoreText& CoreText::operator=(CoreText&& o) noexcept {

@@ -1,6 +1,7 @@
-// One medium behind a drive letter: a FAT image or device, or a host
-// directory. Drives (drives.cc) owns one Disk per inserted path and turns its
-// answers into the DOS services of drive.h. Internal to platform/.
+// One medium behind a drive letter: a FAT image or device, a host directory,
+// or (for tests) a disk in memory. DosDrives turns any Disk's answers into the
+// DOS services of drive.h, so the search and label rules are written once,
+// above all media. Internal to platform/ and its test fakes.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,6 @@ struct Entry {
   uint32_t size = 0;     ///< size in bytes
   uint32_t cluster = 0;  ///< first cluster (FAT only)
   uint64_t offset = 0;   ///< byte offset of the entry in the medium (FAT only)
-  std::string host;      ///< the host file name (host directories only)
 };
 
 /// A result with the reason when it failed.
@@ -61,6 +61,33 @@ class Disk {
 
   /// Where damage found while reading is reported (drives.cc adds the drive).
   std::function<void(const std::string&)> warn;
+};
+
+/// The DOS services over whatever Disk is in each drive: find first with DOS's
+/// attribute and wildcard rules, the label as DOS showed it, label writes
+/// stamped with the clock, files by DOS path. A subclass says which disk is in
+/// a drive and how the A option changes disks.
+class DosDrives : public Drives {
+ public:
+  DiskFree diskfree(int drive) override;
+  std::unique_ptr<Search> findfirst(std::string_view pattern, uint16_t attr,
+                                    FindData& first) override;
+  std::optional<std::string> getlabel(int drive) override;
+  bool createlabel(int drive, std::string_view name11) override;
+  bool renamelabel(int drive, std::string_view old11, std::string_view new11) override;
+  std::unique_ptr<InStream> open(std::string_view dospath) override;
+
+ protected:
+  /// The disk in drive 1 (A) .. 26 (Z), ready to be read; nullptr fails the
+  /// service as DOS's Fail did.
+  virtual Disk* ready(int drive) = 0;
+  /// How a refused label write names the drive: "Drive A: /path/to/disk.img".
+  virtual std::string where(int drive) = 0;
+  /// Told after a label write, whatever its outcome: the medium may have changed.
+  virtual void written(int /*drive*/) {}
+
+ private:
+  bool write(int drive, const std::optional<std::string>& old11, std::string_view new11);
 };
 
 /// A disk image or block device at path; mounted on the first ready(), which

@@ -64,11 +64,9 @@ std::optional<Name11> fits83(std::string_view host) {
   bool lossy = false;
   std::string u = doschars(host, lossy);
   if (lossy) return std::nullopt;
-  size_t dot = u.find('.');
-  std::string_view base = std::string_view(u).substr(0, dot);
-  std::string_view ext = dot == std::string::npos ? "" : std::string_view(u).substr(dot + 1);
+  auto [base, ext] = splitext(u);
   if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
-  if (dot != std::string::npos && ext.empty()) return std::nullopt;
+  if (base.size() < u.size() && ext.empty()) return std::nullopt;  // "NAME."
   for (char c : base)
     if (!shortchar(static_cast<unsigned char>(c))) return std::nullopt;
   for (char c : ext)
@@ -100,16 +98,24 @@ std::string dotname(const Name11& raw) {
   return ext.empty() ? base : base + "." + ext;
 }
 
-std::optional<Name11> fcbform(std::string_view name) {
+Name11 rawname11(std::string_view name) {
   Name11 n;
   n.fill(' ');
   if (name == "." || name == "..") {
     name.copy(n.data(), name.size());
     return n;
   }
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  auto [base, ext] = splitext(name);
+  base.copy(n.data(), std::min<size_t>(base.size(), 8));
+  ext.copy(n.data() + 8, std::min<size_t>(ext.size(), 3));
+  return n;
+}
+
+std::optional<Name11> fcbform(std::string_view name) {
+  if (name == "." || name == "..") return rawname11(name);
+  Name11 n;
+  n.fill(' ');
+  auto [base, ext] = splitext(name);
   if (base.empty()) return std::nullopt;
   if (!fill(base, n.data(), 8) || !fill(ext, n.data() + 8, 3)) return std::nullopt;
   return stored(n);

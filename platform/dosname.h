@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -31,12 +32,24 @@ inline char shownfirst(char c) {
   return c == '\x05' ? '\xE5' : c;
 }
 
+/// "NAME.EXT" split at its first dot: the name, and what follows the dot
+/// (empty without one).
+inline std::pair<std::string_view, std::string_view> splitext(std::string_view name) {
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
 /// A name in its 11-byte directory form: 8 bytes of name, 3 of extension, blank-filled.
 using Name11 = std::array<char, 11>;
 
 /// "NAME.EXT" from the stored 11 bytes ("NAME" without an extension; a first
 /// byte 05h stands for E5h, as DOS kept it).
 std::string dotname(const Name11& raw);
+
+/// "NAME.EXT" in the 11 bytes of a directory entry as they stand: blank-filled,
+/// cut to 8 and 3, "." and ".." as themselves; no case change and no checks.
+Name11 rawname11(std::string_view name);
 
 /// A typed name ("*.*", "GAMES", "read.me") in the 11-byte form, upper-cased,
 /// with "*" filling its field with "?" and overlong parts cut as DOS cut them.

@@ -64,7 +64,7 @@ std::string extension(const std::string& path) {
 bool imageextension(const std::string& ext) {
   std::string e;
   for (char c : ext) e += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (const char* known : {"img", "ima", "vfd", "dsk", "flp", "imd", "td0", "cqm"})
+  for (const char* known : {"img", "ima", "vfd", "dsk", "flp", "imd", "td0", "cqm", "cfi"})
     if (e == known) return true;
   return false;
 }
@@ -103,7 +103,7 @@ FindData finddata(const Entry& e) {
   return d;
 }
 
-class HostDrives : public Drives {
+class HostDrives : public DosDrives {
  public:
   explicit HostDrives(const std::function<std::optional<std::string>(char)>& mapping) {
     for (int i = 0; i < 26; ++i) {
@@ -116,11 +116,6 @@ class HostDrives : public Drives {
       s.seen.insert(s.paths.begin(), s.paths.end());
       s.changer = s.paths.size() > 1;
     }
-  }
-
-  DiskFree diskfree(int drive) override {
-    Disk* d = ready(drive);
-    return d ? d->diskfree() : DiskFree{};
   }
 
   DiskFree diskfreetoadd(int drive) override {
@@ -139,54 +134,9 @@ class HostDrives : public Drives {
       s->checked = false;
       s->read = false;
     }
-    DiskFree d = diskfree(drive);
+    DiskFree d = DosDrives::diskfree(drive);
     if (s->changer && s->current < s->paths.size()) s->read = true;
     return d;
-  }
-
-  std::unique_ptr<Search> findfirst(std::string_view pattern, uint16_t attr,
-                                    FindData& first) override {
-    auto p = splitdospath(pattern);
-    if (!p) return nullptr;
-    auto want = fcbform(p->last);
-    if (!want) return nullptr;
-    Disk* d = ready(p->drive);
-    if (!d) return nullptr;
-    auto entries = d->list(p->dirs);
-    if (!entries) return nullptr;
-    std::vector<FindData> found;
-    found.reserve(entries->size());
-    for (const Entry& e : *entries)
-      if (wanted(e.attr, attr) && match11(*want, e.name)) found.push_back(finddata(e));
-    if (found.empty()) return nullptr;
-    auto s = std::make_unique<SearchList>(std::move(found));
-    s->next(first);
-    return s;
-  }
-
-  std::optional<std::string> getlabel(int drive) override {
-    Disk* d = ready(drive);
-    if (!d) return std::nullopt;
-    auto e = d->label();
-    if (!e) return std::nullopt;
-    std::string l(e->name.begin(), e->name.end());
-    l[0] = shownfirst(l[0]);
-    return l;
-  }
-
-  bool createlabel(int drive, std::string_view name11) override {
-    return write(drive, std::nullopt, name11);
-  }
-
-  bool renamelabel(int drive, std::string_view old11, std::string_view new11) override {
-    return write(drive, std::string(old11), new11);
-  }
-
-  std::unique_ptr<InStream> open(std::string_view dospath) override {
-    auto p = splitdospath(dospath);
-    if (!p) return nullptr;
-    Disk* d = ready(p->drive);
-    return d ? d->open(p->dirs, p->last) : nullptr;
   }
 
   std::optional<std::string> hostdir(int drive) override {
@@ -210,7 +160,7 @@ class HostDrives : public Drives {
     std::unique_ptr<Disk> disk;      // the medium of the current disk, once looked at
     bool checked = false;            // disk was found ready after key keysat was read
     uint64_t keysat = 0;
-    std::set<std::string> hinted;    // folders already looked at for disk images
+    std::set<std::string> hinted;  // folders already looked at for disk images
   };
 
   // A folder that holds nothing but disk images was most likely meant as a
@@ -242,8 +192,16 @@ class HostDrives : public Drives {
 
   std::string prefix(int drive) { return std::string("Drive ") + char('A' + drive - 1) + ": "; }
 
+  void written(int drive) override {
+    slots_[drive - 1].checked = false;  // the medium has changed: read it afresh
+  }
+
+  std::string where(int drive) override {
+    return prefix(drive) + slots_[drive - 1].paths[slots_[drive - 1].current];
+  }
+
   // The disk in the drive, ready to read; asks to retry while it is not.
-  Disk* ready(int drive) {
+  Disk* ready(int drive) override {
     Slot* s = slot(drive);
     if (!s) return nullptr;
     for (;;) {
@@ -297,20 +255,69 @@ class HostDrives : public Drives {
     s.changer = s.paths.size() > 1;
   }
 
-  bool write(int drive, const std::optional<std::string>& old11, std::string_view new11) {
-    Disk* d = ready(drive);
-    if (!d) return false;
-    Status st = d->writelabel(old11, std::string(new11), now());
-    slots_[drive - 1].checked = false;  // the medium has changed: read it afresh
-    if (!st.ok && warn)
-      warn(prefix(drive) + slots_[drive - 1].paths[slots_[drive - 1].current] + " " + st.problem);
-    return st.ok;
-  }
-
   Slot slots_[26];
 };
 
 }  // namespace
+
+DiskFree DosDrives::diskfree(int drive) {
+  Disk* d = ready(drive);
+  return d ? d->diskfree() : DiskFree{};
+}
+
+std::unique_ptr<Search> DosDrives::findfirst(std::string_view pattern, uint16_t attr,
+                                             FindData& first) {
+  auto p = splitdospath(pattern);
+  if (!p) return nullptr;
+  auto want = fcbform(p->last);
+  if (!want) return nullptr;
+  Disk* d = ready(p->drive);
+  if (!d) return nullptr;
+  auto entries = d->list(p->dirs);
+  if (!entries) return nullptr;
+  std::vector<FindData> found;
+  found.reserve(entries->size());
+  for (const Entry& e : *entries)
+    if (wanted(e.attr, attr) && match11(*want, e.name)) found.push_back(finddata(e));
+  if (found.empty()) return nullptr;
+  auto s = std::make_unique<SearchList>(std::move(found));
+  s->next(first);
+  return s;
+}
+
+std::optional<std::string> DosDrives::getlabel(int drive) {
+  Disk* d = ready(drive);
+  if (!d) return std::nullopt;
+  auto e = d->label();
+  if (!e) return std::nullopt;
+  std::string l(e->name.begin(), e->name.end());
+  l[0] = shownfirst(l[0]);
+  return l;
+}
+
+bool DosDrives::createlabel(int drive, std::string_view name11) {
+  return write(drive, std::nullopt, name11);
+}
+
+bool DosDrives::renamelabel(int drive, std::string_view old11, std::string_view new11) {
+  return write(drive, std::string(old11), new11);
+}
+
+std::unique_ptr<InStream> DosDrives::open(std::string_view dospath) {
+  auto p = splitdospath(dospath);
+  if (!p) return nullptr;
+  Disk* d = ready(p->drive);
+  return d ? d->open(p->dirs, p->last) : nullptr;
+}
+
+bool DosDrives::write(int drive, const std::optional<std::string>& old11, std::string_view new11) {
+  Disk* d = ready(drive);
+  if (!d) return false;
+  Status st = d->writelabel(old11, std::string(new11), now());
+  written(drive);
+  if (!st.ok && warn) warn(where(drive) + " " + st.problem);
+  return st.ok;
+}
 
 std::unique_ptr<Drives> mappeddrives(
     const std::function<std::optional<std::string>(char letter)>& mapping) {

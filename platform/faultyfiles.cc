@@ -10,7 +10,10 @@ class FaultyOut : public OutStream {
       : owner_(owner), inner_(std::move(inner)), replacement_(replacement) {}
   bool write(const void* p, size_t n) override {
     ++owner_.writes;
-    if (owner_.failwrite > 0 && owner_.writes >= owner_.failwrite) return false;
+    if (owner_.failwrite > 0 && owner_.writes >= owner_.failwrite) {
+      writefailed_ = true;
+      return false;
+    }
     return inner_->write(p, n);
   }
   bool close() override {
@@ -19,10 +22,10 @@ class FaultyOut : public OutStream {
       ++owner_.retries;
       return false;
     }
-    // A flush or rename that fails drops the inner stream unclosed, as the
+    // A failed write, flush or rename drops the inner stream unclosed, as the
     // host layer does: a replacement leaves no trace, a plain file keeps what
     // was written before.
-    if (owner_.failflush || (replacement_ && owner_.failcommit)) {
+    if (writefailed_ || owner_.failflush || (replacement_ && owner_.failcommit)) {
       failed_ = true;
       inner_.reset();
       return false;
@@ -38,6 +41,7 @@ class FaultyOut : public OutStream {
   std::unique_ptr<OutStream> inner_;
   bool replacement_;
   bool failed_ = false;
+  bool writefailed_ = false;  // the host layer fails the close of such a stream too
 };
 
 }  // namespace
@@ -55,6 +59,11 @@ std::unique_ptr<OutStream> FaultyFiles::create(std::string_view typed) {
 std::unique_ptr<OutStream> FaultyFiles::createnew(std::string_view typed) {
   if (failcreate) return nullptr;
   return wrap(inner_.createnew(typed), false);
+}
+
+std::unique_ptr<OutStream> FaultyFiles::printer() {
+  if (failcreate) return nullptr;
+  return wrap(inner_.printer(), false);
 }
 
 std::unique_ptr<OutStream> FaultyFiles::replace(std::string_view typed) {

@@ -11,7 +11,7 @@ class FaultyFiles : public Files {
  public:
   explicit FaultyFiles(Files& inner) : inner_(inner) {}
 
-  bool failcreate = false;  ///< create(), createnew() and replace() give nullptr
+  bool failcreate = false;  ///< create(), createnew(), replace() and printer() give nullptr
   int failwrite = 0;  ///< the n-th write (from 1, over all streams) and all later fail; 0: none
   bool failflush = false;   ///< close() fails before its data is on disk
   bool failcommit = false;  ///< close() of a replacement fails at the final rename
@@ -29,6 +29,7 @@ class FaultyFiles : public Files {
   std::unique_ptr<OutStream> create(std::string_view typed) override;
   std::unique_ptr<OutStream> createnew(std::string_view typed) override;
   std::unique_ptr<OutStream> replace(std::string_view typed) override;
+  std::unique_ptr<OutStream> printer() override;
   bool exists(std::string_view typed) override { return inner_.exists(typed); }
   bool remove(std::string_view typed) override { return !failremove && inner_.remove(typed); }
   bool rename(std::string_view from, std::string_view to) override {

@@ -49,6 +49,9 @@ class Files {
   /// Starts a replacement: the target changes only when close() succeeds.
   /// nullptr also when the name holds something that cannot be read.
   virtual std::unique_ptr<OutStream> replace(std::string_view typed) = 0;
+  /// The printer, "PRN:": bytes as they go to the paper; nullptr when it
+  /// cannot be opened.
+  virtual std::unique_ptr<OutStream> printer() = 0;
   /// True when the file exists and can be opened for reading.
   virtual bool exists(std::string_view typed) = 0;
   /// MS-DOS 41h; false on failure.

@@ -138,7 +138,6 @@ const HostEntry* find(const std::vector<HostEntry>& list, std::string_view compo
 Entry entryfor(const Name11& name, const struct stat& st, const std::string& host) {
   Entry e;
   e.name = name;
-  e.host = host;
   e.attr = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
   if (!host.empty() && host[0] == '.') e.attr |= kAttrHidden;
   if (!(st.st_mode & S_IWUSR)) e.attr |= kAttrReadOnly;
@@ -247,7 +246,6 @@ class HostDirDisk : public Disk {
     std::copy(text.begin(), text.end(), n.begin());
     Entry e = entryfor(n, st, "");
     e.attr = kAttrLabel;
-    e.host = kLabelFile;
     return e;
   }
 

@@ -18,6 +18,7 @@
 #include "platform/drive.h"
 #include "platform/files.h"
 #include "platform/hostio.h"
+#include "platform/listing.h"
 
 namespace platform {
 
@@ -178,6 +179,7 @@ class HostFiles : public Files {
       ::fchmod(fd, 0666 & ~currentumask());
     return std::make_unique<HostOut>(fd, tmpl, target);
   }
+  std::unique_ptr<OutStream> printer() override { return hostprinter(); }
   bool exists(std::string_view typed) override { return openread(typed) != nullptr; }
   bool remove(std::string_view typed) override {
     Where w = resolve(typed);
@@ -217,7 +219,7 @@ class HostFiles : public Files {
     bool driveroot = false;
     if (typed.size() >= 2 && typed[1] == ':' &&
         std::isalpha(static_cast<unsigned char>(typed[0]))) {
-      char letter = char(std::toupper(static_cast<unsigned char>(typed[0])));
+      char letter = dosupper(typed[0]);
       typed.remove_prefix(2);
       auto dir = drives_.hostdir(letter - 'A' + 1);
       if (!dir) {
@@ -266,19 +268,27 @@ class HostFiles : public Files {
   // A new file to with the contents, owner and permission bits of from,
   // complete or not there at all.
   bool copyfile(const std::string& from, const std::string& to) {
-    auto in = openhostfile(from);
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
     struct stat st;
-    if (!in || ::stat(from.c_str(), &st) != 0) return false;
     auto [dir, base] = dirbase(to);
     std::string tmpl = dir + "/" + tempprefix(base) + "XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
+    int fd = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? ::mkstemp(tmpl.data()) : -1;
+    if (fd < 0) {
+      ::close(in);
+      return false;
+    }
     takeover(fd, st);
     HostOut out(fd, tmpl, to);
     char buf[1 << 16];
-    for (size_t n; (n = in->read(buf, sizeof buf)) > 0;)
-      if (!out.write(buf, n)) return false;
-    return out.close();
+    ssize_t n;
+    // A read error leaves no copy: the old contents must not be cut short.
+    while ((n = ::read(in, buf, sizeof buf)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || !out.write(buf, size_t(n))) break;
+    }
+    ::close(in);
+    return n == 0 && out.close();
   }
 
   // Names match in any case, so the file renamed away is looked up so.

@@ -1,4 +1,5 @@
 // Telling a preservation image from a raw one, and opening it as a Source.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/sectorimage.h"
@@ -14,6 +15,35 @@ bool endsincfi(const std::string& name) {
   return ext == ".CFI";
 }
 
+// A file already in memory, for readimage().
+class Bytes : public Source {
+ public:
+  explicit Bytes(std::vector<uint8_t> b) : b_(std::move(b)) {}
+  size_t readat(void* buf, size_t n, uint64_t off) override {
+    if (off >= b_.size()) return 0;
+    n = std::min<uint64_t>(n, b_.size() - off);
+    std::memcpy(buf, b_.data() + off, n);
+    return n;
+  }
+  uint64_t size() const override { return b_.size(); }
+
+ private:
+  std::vector<uint8_t> b_;
+};
+
+// The Source over what was read, with what to tell the user about it.
+std::shared_ptr<Source> opened(ImageContents c, const std::string& format, Status& st,
+                               std::vector<std::string>& notes) {
+  auto image = std::make_shared<SectorImage>(std::move(c), format);
+  notes = image->notes();
+  if (image->size() == 0) {
+    st = Status::fail("is a " + format + " image that holds no sectors" +
+                      (notes.empty() ? "" : ": " + notes[0].substr(notes[0].find("image ") + 6)));
+    return nullptr;
+  }
+  return image;
+}
+
 }  // namespace
 
 std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std::string& name) {
@@ -23,6 +53,13 @@ std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std:
   if (n >= 3 && std::memcmp(head, "CQ\x14", 3) == 0) return "CopyQM";
   if (endsincfi(name)) return "CFI";  // known by its track chain only
   return std::nullopt;
+}
+
+ImageContents readimage(const std::string& format, std::vector<uint8_t> file) {
+  return format == "ImageDisk"  ? readimd(std::make_shared<Bytes>(std::move(file)))
+         : format == "TeleDisk" ? readteledisk(file)
+         : format == "CopyQM"   ? readcopyqm(file)
+                                : readcfi(file);
 }
 
 std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::string& path,
@@ -38,24 +75,14 @@ std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::
     st = Status::fail("is too large for a " + *format + " image of a floppy");
     return nullptr;
   }
+  if (*format == "ImageDisk") return opened(readimd(file), *format, st, notes);
   std::vector<uint8_t> bytes(size);
   if (file->readat(bytes.data(), bytes.size(), 0) != bytes.size()) {
     st = Status::fail("cannot be read to its end");
     return nullptr;
   }
   if (*format == "CFI" && !cfichain(bytes)) return file;
-  ImageContents c = *format == "ImageDisk"  ? readimd(bytes)
-                    : *format == "TeleDisk" ? readteledisk(bytes)
-                    : *format == "CopyQM"   ? readcopyqm(bytes)
-                                            : readcfi(bytes);
-  auto image = std::make_shared<SectorImage>(std::move(c), *format);
-  notes = image->notes();
-  if (image->size() == 0) {
-    st = Status::fail("is a " + *format + " image that holds no sectors" +
-                      (notes.empty() ? "" : ": " + notes[0].substr(notes[0].find("image ") + 6)));
-    return nullptr;
-  }
-  return image;
+  return opened(readimage(*format, std::move(bytes)), *format, st, notes);
 }
 
 }  // namespace platform

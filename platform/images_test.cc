@@ -339,13 +339,32 @@ namespace {
 TEST(Images, ReadsAtAndPastTheEnd) {
   ImageContents c;
   c.store.assign(1024, 'x');
-  c.tracks.push_back({0, 0, {{1, 512, true, false, 0}, {2, 512, true, false, 512}}});
+  c.tracks.push_back(
+      {0,
+       0,
+       {{.id = 1, .size = 512, .held = true}, {.id = 2, .size = 512, .held = true, .at = 512}}});
   SectorImage img(std::move(c), "test");
   char buf[600];
   EXPECT_EQ(img.size(), 1024u);
   EXPECT_EQ(img.readat(buf, sizeof buf, 1000), 24u);
   EXPECT_EQ(img.readat(buf, sizeof buf, 1024), 0u);
   EXPECT_EQ(img.readat(buf, sizeof buf, 5000), 0u);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A track that records no sectors, at a place past every other track's.
+TEST(Images, EmptyTracksTakeNoPlace) {
+  ImageContents c;
+  c.store.assign(512, 'x');
+  c.tracks.push_back({0, 0, {{.id = 1, .size = 512, .held = true}}});
+  c.tracks.push_back({9, 1, {}});
+  SectorImage img(std::move(c), "test");
+  EXPECT_EQ(img.size(), 512u);
 }
 
 }  // namespace

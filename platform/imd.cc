@@ -1,6 +1,7 @@
 // ImageDisk (.IMD): an ASCII header ending in 1Ah, then per track a mode,
 // cylinder, head, sector count and size code, the sector numbering map, the
 // optional cylinder and head maps and size table, and one record per sector.
+// The file is walked through a window; the sectors' data stay in it.
 #include <string>
 
 #include "platform/sectorimage.h"
@@ -15,86 +16,107 @@ std::string place(uint32_t cyl, uint32_t head) {
   return "cylinder " + std::to_string(cyl) + " head " + std::to_string(head);
 }
 
+// The bytes of a file a few at a time, through one buffer.
+class Window {
+ public:
+  explicit Window(Source& src) : src_(src), size_(src.size()), buf_(32 * 1024) {}
+  uint64_t size() const { return size_; }
+  // n bytes at p (n at most the buffer), or nullptr when the file ends first.
+  const uint8_t* get(uint64_t p, size_t n) {
+    if (p > size_ || size_ - p < n) return nullptr;
+    if (p < start_ || p + n > start_ + len_) {
+      start_ = p;
+      len_ = src_.readat(buf_.data(), buf_.size(), p);
+      if (len_ < n) return nullptr;
+    }
+    return buf_.data() + (p - start_);
+  }
+
+ private:
+  Source& src_;
+  uint64_t size_, start_ = 0;
+  size_t len_ = 0;
+  std::vector<uint8_t> buf_;
+};
+
 }  // namespace
 
-ImageContents readimd(const std::vector<uint8_t>& f) {
+ImageContents readimd(const std::shared_ptr<Source>& file) {
   ImageContents c;
-  size_t p = 0;
-  while (p < f.size() && f[p] != 0x1A) ++p;
-  if (p == f.size()) {
+  c.file = file;
+  Window w(*file);
+  uint64_t p = 0;
+  for (const uint8_t* b; (b = w.get(p, 1)) && *b != 0x1A;) ++p;
+  if (p == w.size()) {
     c.damage.push_back("has no end to its header comment");
     return c;
   }
   ++p;
-  auto need = [&](size_t n) { return f.size() - p >= n; };
-  while (p < f.size()) {
-    if (!need(5)) {
+  while (p < w.size()) {
+    const uint8_t* h = w.get(p, 5);
+    if (!h) {
       c.damage.push_back("ends inside a track header");
       break;
     }
-    uint8_t cyl = f[p + 1], head = f[p + 2], count = f[p + 3], code = f[p + 4];
+    uint8_t cyl = h[1], head = h[2], count = h[3], code = h[4];
     p += 5;
     ImageTrack t;
+    t.sectors.reserve(count);
     t.cyl = cyl;
     t.head = head & 0x0F;
     std::string where = place(t.cyl, t.head);
-    size_t maps = count * (1 + !!(head & kHasCylMap) + !!(head & kHasHeadMap)) +
-                  (code == kSizeTable ? 2 * count : 0);
+    size_t table = code == kSizeTable ? 2 * count : 0;
+    size_t maps = count * (1 + !!(head & kHasCylMap) + !!(head & kHasHeadMap)) + table;
     if (code > 6 && code != kSizeTable) {
       c.damage.push_back("gives " + where + " a sector size code of " + std::to_string(code) +
                          "; the rest is not read");
       break;
     }
-    if (!need(maps)) {
+    const uint8_t* m = w.get(p, maps);
+    if (!m) {
       c.damage.push_back("ends inside the header of " + where);
       break;
     }
-    const uint8_t* ids = &f[p];
-    const uint8_t* sizes = &f[p + maps - (code == kSizeTable ? 2 * count : 0)];
+    std::vector<uint8_t> ids(m, m + count), sizes(m + maps - table, m + maps);
     p += maps;
     bool stop = false;
-    for (uint32_t i = 0; i < count && !stop; ++i) {
-      ImageSector s;
-      s.id = ids[i];
-      s.size = code == kSizeTable ? uint32_t(get16(sizes + 2 * i)) : 128u << code;
-      if (s.size == 0 || s.size > kMaxSectorBytes) {
-        c.damage.push_back("gives a sector of " + where + " " + std::to_string(s.size) +
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t size = table ? uint32_t(get16(&sizes[2 * i])) : 128u << code;
+      if (size == 0 || size > kMaxSectorBytes) {
+        c.damage.push_back("gives a sector of " + where + " " + std::to_string(size) +
                            " bytes; the rest is not read");
         stop = true;
         break;
       }
-      if (!need(1)) {
+      ImageSector s;
+      s.id = ids[i];
+      s.size = uint16_t(size);
+      const uint8_t* r = w.get(p, 1);
+      if (!r) {
         c.damage.push_back("ends inside " + where);
         stop = true;
         break;
       }
-      uint8_t type = f[p++];
+      uint8_t type = r[0];
       if (type > 8) {
         c.damage.push_back("has a sector record of type " + std::to_string(type) + " in " + where +
                            "; the rest is not read");
         stop = true;
         break;
       }
+      ++p;
       if (type != 0) {
-        bool packed = type % 2 == 0;
-        size_t len = packed ? 1 : s.size;
-        if (!need(len)) {
+        s.packed = type % 2 == 0;
+        uint64_t len = s.packed ? 1 : size;
+        if (w.size() - p < len) {
           c.damage.push_back("ends inside " + where);
-          stop = true;
-          break;
-        }
-        if (!c.room(s.size)) {
-          c.damage.push_back("unpacks to more than any floppy holds; the rest is not read");
           stop = true;
           break;
         }
         s.held = true;
         s.flagged = type >= 3;  // deleted data, a data error, or both
-        s.at = c.store.size();
-        if (packed)
-          c.store.insert(c.store.end(), s.size, f[p]);
-        else
-          c.store.insert(c.store.end(), f.begin() + p, f.begin() + p + len);
+        if (s.packed) s.fill = *w.get(p, 1);
+        s.at = uint32_t(p);
         p += len;
       }
       t.sectors.push_back(s);

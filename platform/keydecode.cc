@@ -114,7 +114,10 @@ std::optional<Key> decodekey(const ByteSource& next) {
     int c = next(kEscPauseMs);
     if (c < 0) return makekey(scanof(0x1B), 0x1B);
     if (c == '[') return csi(next);
-    if (c == 'O') return finalkey(next(kSequenceMs), 0);
+    if (c == 'O') {  // SS3, or Alt+Shift+O when nothing follows
+      int f = next(kSequenceMs);
+      return f < 0 ? ext(altscan('O')) : finalkey(f, 0);
+    }
     uint8_t scan = altscan(uint8_t(c));
     return scan ? ext(scan) : kNoMeaning;
   }

@@ -67,6 +67,7 @@ TEST(Keydecode, Sequences) {
        "B",
        0x3000},
       {"\x1bq", 0x1000},
+      {"\x1bO", 0x1800},  // Alt+Shift+O: nothing follows, so no SS3 sequence
       {"\x1b|", 0x011B},
       {"\xc3\xa9", 0x0082},
       {"\xe2\x96\x91", 0x00B0},

@@ -1,90 +1,168 @@
 #include "platform/memdrive.h"
 
-#include <cstring>
+#include <algorithm>
 
+#include "platform/dosname.h"
 #include "platform/memfiles.h"
 
 namespace platform {
 
 namespace {
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
+Entry entryof(const MemEntry& m) {
+  Entry e;
+  e.name = rawname11(m.name);
+  e.attr = m.attr;
+  e.date = m.date;
+  e.time = m.time;
+  e.size = m.attr & kAttrDirectory ? 0 : m.size.value_or(uint32_t(m.contents.size()));
+  return e;
 }
 
-bool samename(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
+bool issubdir(const MemEntry& m) {
+  return (m.attr & 0x18) == kAttrDirectory && m.name != "." && m.name != "..";
 }
 
-// A name in the 11-character form of an FCB, "*" filled out with "?".
-std::string fcbform(std::string_view name) {
-  std::string out(11, ' ');
-  size_t dot = name == "." || name == ".." ? std::string_view::npos : name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-  auto fill = [&](std::string_view part, size_t at, size_t len) {
-    for (size_t i = 0; i < len && i < part.size(); i++) {
-      if (part[i] == '*') {
-        for (size_t j = i; j < len; j++) out[at + j] = '?';
-        return;
-      }
-      out[at + i] = upper(part[i]);
-    }
-  };
-  fill(base, 0, 8);
-  fill(ext, 8, 3);
-  return out;
-}
-
-bool dosmatch(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*") return true;
-  std::string p = fcbform(pattern), n = fcbform(name);
-  for (int i = 0; i < 11; i++)
-    if (p[i] != '?' && p[i] != n[i]) return false;
-  return true;
-}
-
-// DOS's find rule: plain entries always; hidden, system and directory entries
-// only when asked for; the label only when asked for.
-bool wanted(uint8_t attr, uint16_t asked) {
-  if (attr & kAttrLabel) return asked & kAttrLabel;
-  return (attr & ~asked & (kAttrHidden | kAttrSystem | kAttrDirectory)) == 0;
-}
-
-FindData finddata(const MemEntry& e) {
-  FindData d;
-  d.attribute = e.attr;
-  d.time = e.time;
-  d.date = e.date;
-  d.size = e.attr & kAttrDirectory ? 0 : e.size.value_or(uint32_t(e.contents.size()));
-  // A damaged entry may fill all 13 bytes without a terminator.
-  std::memcpy(d.name, e.name.data(), std::min(e.name.size(), sizeof d.name));
-  return d;
-}
-
-class MemSearch : public Search {
+class MemMedium : public Disk {
  public:
-  explicit MemSearch(std::vector<FindData> found) : found_(std::move(found)) {}
-  bool next(FindData& d) override {
-    if (pos_ >= found_.size()) return false;
-    d = found_[pos_++];
-    return true;
+  explicit MemMedium(MemDisk& d) : d_(d) {}
+
+  Status ready() override { return d_.unreadable ? Status::fail("is not a FAT disk") : Status{}; }
+
+  DiskFree diskfree() override {
+    return DiskFree{d_.sectorspercluster, d_.freeclusters, d_.bytespersector, d_.totalclusters};
+  }
+
+  std::optional<std::vector<Entry>> list(const std::vector<std::string>& dirs) override {
+    std::vector<const MemEntry*> path;
+    auto entries = walk(dirs, path);
+    if (!entries) return std::nullopt;
+    std::vector<Entry> out;
+    if (path.empty()) {
+      if (auto l = label()) out.push_back(*l);
+    } else {
+      // A subdirectory's "." and ".." carry its own date, as MKDIR wrote them.
+      for (const char* dot : {".", ".."}) {
+        MemEntry e = memdir(dot, {});
+        e.date = path.back()->date;
+        e.time = path.back()->time;
+        out.push_back(entryof(e));
+      }
+    }
+    for (const MemEntry& m : *entries)
+      if (uint8_t(rawname11(m.name)[0]) != 0xE5) out.push_back(entryof(m));
+    return out;
+  }
+
+  std::optional<Entry> label() override {
+    if (!d_.label) return std::nullopt;
+    Entry e;
+    std::copy_n(d_.label->begin(), std::min<size_t>(d_.label->size(), 11), e.name.begin());
+    e.attr = kAttrLabel;
+    return e;
+  }
+
+  // As a FAT disk takes it: the name stored with the 05h rule, a rename only of
+  // the label it matches, a new label only where there is none.
+  Status writelabel(const std::optional<std::string>& old11, const std::string& new11,
+                    const DateTime&) override {
+    if (d_.readonly) return Status::fail("is read-only");
+    if (new11.size() != 11) return Status::fail("a label must be 11 bytes");
+    std::string name = new11;
+    name[0] = storedfirst(name[0]);
+    auto current = label();
+    if (old11) {
+      if (!current) return Status::fail("has no label to change");
+      Name11 o;
+      std::copy_n(old11->begin(), 11, o.begin());
+      o[0] = storedfirst(o[0]);
+      if (!match11(o, current->name)) return Status::fail("has another label");
+    } else if (current) {
+      return Status::fail("already has a label");
+    }
+    d_.label = name;
+    return {};
+  }
+
+  std::unique_ptr<InStream> open(const std::vector<std::string>& dirs,
+                                 const std::string& name) override {
+    auto want = fcbform(name);
+    if (!want || std::find(want->begin(), want->end(), '?') != want->end()) return nullptr;
+    std::vector<const MemEntry*> path;
+    auto entries = walk(dirs, path);
+    if (!entries) return nullptr;
+    for (const MemEntry& m : *entries)
+      if (!(m.attr & 0x18) && match11(*want, rawname11(m.name))) return readstring(m.contents);
+    return nullptr;
   }
 
  private:
-  std::vector<FindData> found_;
-  size_t pos_ = 1;  // the first was handed out by findfirst
+  // The entries of the directory dirs names, found as DOS finds a directory;
+  // path holds the directories walked through, innermost last.
+  const std::vector<MemEntry>* walk(const std::vector<std::string>& dirs,
+                                    std::vector<const MemEntry*>& path) {
+    for (const std::string& d : dirs) {
+      if (d == ".") continue;
+      if (d == "..") {
+        if (!path.empty()) path.pop_back();
+        continue;
+      }
+      auto want = fcbform(d);
+      if (!want || std::find(want->begin(), want->end(), '?') != want->end()) return nullptr;
+      const std::vector<MemEntry>& here = path.empty() ? d_.root : path.back()->children;
+      auto it = std::find_if(here.begin(), here.end(), [&](const MemEntry& m) {
+        return issubdir(m) && match11(*want, rawname11(m.name));
+      });
+      if (it == here.end()) return nullptr;
+      path.push_back(&*it);
+    }
+    return path.empty() ? &d_.root : &path.back()->children;
+  }
+
+  MemDisk& d_;
 };
 
-// \DIR\SUB\NAME as the directory \DIR\SUB and the last name.
-std::pair<std::string_view, std::string_view> splitpath(std::string_view path) {
-  size_t slash = path.rfind('\\');
-  if (slash == std::string_view::npos) return {"", path};
-  return {path.substr(0, slash), path.substr(slash + 1)};
-}
+class FaultyDisk : public Disk {
+ public:
+  FaultyDisk(std::unique_ptr<Disk> inner, char letter,
+             std::function<bool(const std::string&, const std::string&)> fail)
+      : inner_(std::move(inner)), letter_(1, letter), fail_(std::move(fail)) {}
+
+  Status ready() override { return inner_->ready(); }
+  DiskFree diskfree() override { return failed("diskfree") ? DiskFree{} : inner_->diskfree(); }
+  std::optional<std::vector<Entry>> list(const std::vector<std::string>& dirs) override {
+    if (failed("findfirst", dospath(dirs))) return std::nullopt;
+    return inner_->list(dirs);
+  }
+  std::optional<Entry> label() override {
+    if (failed("getlabel")) return std::nullopt;
+    return inner_->label();
+  }
+  Status writelabel(const std::optional<std::string>& old11, const std::string& new11,
+                    const DateTime& when) override {
+    if (failed(old11 ? "renamelabel" : "createlabel")) return Status::fail("failed");
+    return inner_->writelabel(old11, new11, when);
+  }
+  std::unique_ptr<InStream> open(const std::vector<std::string>& dirs,
+                                 const std::string& name) override {
+    if (failed("open", dospath(dirs) + name)) return nullptr;
+    return inner_->open(dirs, name);
+  }
+
+ private:
+  bool failed(const std::string& op) { return failed(op, letter_); }
+  bool failed(const std::string& op, const std::string& what) { return fail_ && fail_(op, what); }
+  // "A:\UTIL\" for the directories dirs.
+  std::string dospath(const std::vector<std::string>& dirs) const {
+    std::string p = letter_ + ":\\";
+    for (const std::string& d : dirs) p += d + "\\";
+    return p;
+  }
+
+  std::unique_ptr<Disk> inner_;
+  std::string letter_;
+  std::function<bool(const std::string&, const std::string&)> fail_;
+};
 
 }  // namespace
 
@@ -108,29 +186,28 @@ MemEntry memdir(std::string name, std::vector<MemEntry> children, uint8_t attr) 
   return e;
 }
 
-bool MemDrives::failed(const std::string& op, const std::string& what) {
-  return fail && fail(op, what);
+std::unique_ptr<Disk> memdisk(MemDisk& d) {
+  return std::make_unique<MemMedium>(d);
+}
+
+std::unique_ptr<Disk> faultydisk(
+    std::unique_ptr<Disk> inner, char letter,
+    std::function<bool(const std::string& op, const std::string& what)> fail) {
+  return std::make_unique<FaultyDisk>(std::move(inner), letter, std::move(fail));
 }
 
 MemDisk* MemDrives::current(char letter) {
-  auto it = disks.find(upper(letter));
+  auto it = disks.find(dosupper(letter));
   if (it == disks.end()) return nullptr;
   size_t pos = position_[it->first];
   return pos < it->second.size() ? &it->second[pos] : nullptr;
 }
 
 size_t MemDrives::taken(char letter) const {
-  auto p = position_.find(upper(letter));
-  auto r = read_.find(upper(letter));
+  auto p = position_.find(dosupper(letter));
+  auto r = read_.find(dosupper(letter));
   size_t n = p == position_.end() ? 0 : p->second;
   return n + (r != read_.end() && r->second ? 1 : 0);
-}
-
-DiskFree MemDrives::diskfree(int drive) {
-  char letter = char('@' + drive);
-  MemDisk* d = current(letter);
-  if (!d || d->unreadable || failed("diskfree", std::string(1, letter))) return {};
-  return DiskFree{d->sectorspercluster, d->freeclusters, d->bytespersector, d->totalclusters};
 }
 
 DiskFree MemDrives::diskfreetoadd(int drive) {
@@ -142,90 +219,19 @@ DiskFree MemDrives::diskfreetoadd(int drive) {
   return diskfree(drive);
 }
 
-std::vector<MemEntry>* MemDrives::lookup(MemDisk& d, std::string_view dirpath, MemEntry*& dir) {
-  std::vector<MemEntry>* entries = &d.root;
-  dir = nullptr;
-  size_t at = 0;
-  while (at < dirpath.size()) {
-    size_t end = dirpath.find('\\', at);
-    if (end == std::string_view::npos) end = dirpath.size();
-    std::string_view part = dirpath.substr(at, end - at);
-    at = end + 1;
-    if (part.empty()) continue;
-    dir = nullptr;
-    for (MemEntry& e : *entries)
-      if ((e.attr & kAttrDirectory) && samename(e.name, part)) {
-        dir = &e;
-        break;
-      }
-    if (!dir) return nullptr;
-    entries = &dir->children;
-  }
-  return entries;
-}
-
-std::unique_ptr<Search> MemDrives::findfirst(std::string_view pattern, uint16_t attr,
-                                             FindData& first) {
-  if (pattern.size() < 2 || pattern[1] != ':') return nullptr;
-  MemDisk* d = current(pattern[0]);
-  if (!d || d->unreadable || failed("findfirst", std::string(pattern))) return nullptr;
-  auto [dirpath, spec] = splitpath(pattern.substr(2));
-  MemEntry* dir;
-  std::vector<MemEntry>* entries = lookup(*d, dirpath, dir);
-  if (!entries) return nullptr;
-  std::vector<FindData> found;
-  if (dir && (attr & kAttrDirectory)) {
-    for (const char* dot : {".", ".."}) {
-      MemEntry e = memdir(dot, {});
-      e.date = dir->date;
-      e.time = dir->time;
-      if (dosmatch(spec, dot)) found.push_back(finddata(e));
-    }
-  }
-  for (const MemEntry& e : *entries)
-    if (wanted(e.attr, attr) && dosmatch(spec, e.name)) found.push_back(finddata(e));
-  if (found.empty()) return nullptr;
-  first = found[0];
-  return std::make_unique<MemSearch>(std::move(found));
-}
-
-std::optional<std::string> MemDrives::getlabel(int drive) {
+Disk* MemDrives::ready(int drive) {
+  if (drive < 1 || drive > 26) return nullptr;
   char letter = char('@' + drive);
   MemDisk* d = current(letter);
-  if (!d || d->unreadable || failed("getlabel", std::string(1, letter))) return std::nullopt;
-  return d->label;
+  if (!d) return nullptr;
+  medium_ = memdisk(*d);
+  if (fail) medium_ = faultydisk(std::move(medium_), letter, fail);
+  if (!medium_->ready().ok) return nullptr;
+  return medium_.get();
 }
 
-bool MemDrives::createlabel(int drive, std::string_view name11) {
-  char letter = char('@' + drive);
-  MemDisk* d = current(letter);
-  if (!d || d->unreadable || d->readonly || d->label) return false;
-  if (failed("createlabel", std::string(1, letter))) return false;
-  d->label = std::string(name11);
-  return true;
-}
-
-bool MemDrives::renamelabel(int drive, std::string_view old11, std::string_view new11) {
-  char letter = char('@' + drive);
-  MemDisk* d = current(letter);
-  if (!d || d->unreadable || d->readonly || !d->label || *d->label != old11) return false;
-  if (failed("renamelabel", std::string(1, letter))) return false;
-  d->label = std::string(new11);
-  return true;
-}
-
-std::unique_ptr<InStream> MemDrives::open(std::string_view dospath) {
-  if (dospath.size() < 3 || dospath[1] != ':') return nullptr;
-  MemDisk* d = current(dospath[0]);
-  if (!d || d->unreadable || failed("open", std::string(dospath))) return nullptr;
-  auto [dirpath, name] = splitpath(dospath.substr(2));
-  MemEntry* dir;
-  std::vector<MemEntry>* entries = lookup(*d, dirpath, dir);
-  if (!entries) return nullptr;
-  for (const MemEntry& e : *entries)
-    if (!(e.attr & (kAttrDirectory | kAttrLabel)) && samename(e.name, name))
-      return readstring(e.contents);
-  return nullptr;
+std::string MemDrives::where(int drive) {
+  return std::string("Drive ") + char('@' + drive) + ": a disk in memory";
 }
 
 }  // namespace platform

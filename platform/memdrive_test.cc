@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testdisk.h"
+
 namespace platform {
 namespace {
 
@@ -65,6 +67,72 @@ TEST(MemDrive, LabelWritesAndInjectedFailures) {
   d.current('A')->unreadable = true;
   EXPECT_FALSE(d.open("A:\\X"));
   EXPECT_EQ(d.diskfree(1).sectorspercluster, 0xFFFF);
+}
+
+// The rules come from the drives above every medium, so a disk in memory
+// answers as an image would.
+TEST(MemDrive, AnswersAsTheRealDrivesDo) {
+  MemDrives d;
+  MemDisk disk;
+  disk.label = "LABEL      ";
+  disk.root = {memfile("A.TXT", ""), memdir("SUB", {})};
+  d.disks['A'] = {disk};
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names(d, "A:\\*.*", kAttrLabel), V{"LABEL"});  // the label and nothing else
+  EXPECT_TRUE(names(d, "A:\\A+B.*", 0).empty());           // no name DOS would take
+  EXPECT_TRUE(d.renamelabel(1, "label      ",
+                            "\xE5"
+                            "BC        "));
+  EXPECT_EQ(*d.current('A')->label,
+            "\x05"
+            "BC        ");  // E5h is stored as 05h
+  EXPECT_EQ(*d.getlabel(1),
+            "\xE5"
+            "BC        ");
+  EXPECT_FALSE(d.createlabel(1, "SECOND     "));
+}
+
+// One tree on an image made by mtools and on a disk in memory: every search
+// answers the same on both.
+TEST(MemDrive, SearchesAnswerAsOnAnImage) {
+  testing::TempDir t;
+  ASSERT_TRUE(
+      t.sh("mformat -C -f 1440 -v LABEL -i d.img :: && mmd -i d.img ::/DIR ::/HDIR && "
+           "echo x > f && for n in PLAIN.TXT HID.TXT SYS.TXT DIR/IN.TXT; do "
+           "mcopy -i d.img f ::/$n || exit 1; done && mattrib -i d.img +h ::/HID.TXT "
+           "::/HDIR && mattrib -i d.img +s ::/SYS.TXT"));
+  auto image = testing::mapped({{'A', t / "d.img"}});
+  MemDrives mem;
+  MemDisk disk;
+  disk.label = "LABEL      ";
+  disk.root = {memdir("DIR", {memfile("IN.TXT", "x\n")}),
+               memdir("HDIR", {}, kAttrDirectory | kAttrHidden), memfile("PLAIN.TXT", "x\n"),
+               memfile("HID.TXT", "x\n", 0, 0, kAttrArchive | kAttrHidden),
+               memfile("SYS.TXT", "x\n", 0, 0, kAttrArchive | kAttrSystem)};
+  mem.disks['A'] = {disk};
+  static const struct {
+    const char* pattern;
+    uint16_t attr;
+  } cases[] = {
+      {"A:\\*.*", 0},
+      {"A:\\*.*", kAttrDirectory},
+      {"A:\\*.*", kAttrHidden | kAttrSystem | kAttrDirectory},
+      {"A:\\*.*", kAttrLabel},
+      {"A:\\*.*", kAttrLabel | kAttrDirectory},
+      {"a:/dir/*.*", kAttrDirectory},
+      {"A:\\DIR\\..\\P*.*", 0},
+      {"A:\\?????.TXT", kAttrHidden},
+      {"A:\\HID.TXT", 0},
+      {"A:\\A+B.*", 0},
+      {"A:\\D*\\*.*", 0},
+      {"A:\\NONE\\*.*", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(testing::names(mem, c.pattern, c.attr), testing::names(*image, c.pattern, c.attr))
+        << c.pattern << " " << c.attr;
+  EXPECT_EQ(mem.getlabel(1), image->getlabel(1));
+  EXPECT_EQ(bool(mem.open("A:\\dir\\in.txt")), bool(image->open("A:\\dir\\in.txt")));
+  EXPECT_EQ(bool(mem.open("A:\\DIR")), bool(image->open("A:\\DIR")));
 }
 
 }  // namespace

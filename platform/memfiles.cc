@@ -91,6 +91,19 @@ std::unique_ptr<OutStream> MemFiles::replace(std::string_view typed) {
   return std::make_unique<Replace>(*this, key(typed));
 }
 
+std::unique_ptr<OutStream> MemFiles::printer() {
+  struct Paper : OutStream {
+    std::string& sheet;
+    explicit Paper(std::string& s) : sheet(s) {}
+    bool write(const void* p, size_t n) override {
+      sheet.append(static_cast<const char*>(p), n);
+      return true;
+    }
+    bool close() override { return true; }
+  };
+  return std::make_unique<Paper>(files["PRN:"]);
+}
+
 bool MemFiles::exists(std::string_view typed) {
   return files.count(key(typed)) > 0;
 }

@@ -19,6 +19,8 @@ class MemFiles : public Files {
   std::unique_ptr<OutStream> create(std::string_view typed) override;
   std::unique_ptr<OutStream> createnew(std::string_view typed) override;
   std::unique_ptr<OutStream> replace(std::string_view typed) override;
+  /// The printer appends to the entry "PRN:".
+  std::unique_ptr<OutStream> printer() override;
   bool exists(std::string_view typed) override;
   bool remove(std::string_view typed) override;
   bool rename(std::string_view from, std::string_view to) override;

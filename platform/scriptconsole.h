@@ -34,6 +34,7 @@ class ScriptConsole : public Console {
 
  protected:
   bool nextkey(Key& k) override;
+  bool pollkey(Key& k) override { return !keys_.empty() && nextkey(k); }
 
  private:
   std::deque<Key> keys_;

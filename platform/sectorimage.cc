@@ -2,20 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 namespace platform {
 
 namespace {
 
 // The most common value; the smallest among equals, so the result is stable.
-uint32_t mode(const std::vector<uint32_t>& v, uint32_t none) {
-  std::map<uint32_t, size_t> n;
-  for (uint32_t x : v) ++n[x];
-  uint32_t best = none;
+uint32_t mode(std::vector<uint32_t>& v, uint32_t none) {
+  if (v.empty()) return none;
+  if (std::all_of(v.begin(), v.end(), [&](uint32_t x) { return x == v[0]; })) return v[0];
+  std::sort(v.begin(), v.end());
+  uint32_t best = v[0];
   size_t count = 0;
-  for (auto [x, k] : n)
-    if (k > count) best = x, count = k;
+  for (size_t i = 0, j; i < v.size(); i = j) {
+    for (j = i; j < v.size() && v[j] == v[i];) ++j;
+    if (j - i > count) best = v[i], count = j - i;
+  }
   return best;
 }
 
@@ -42,63 +44,82 @@ std::string runs(const std::vector<uint64_t>& v) {
 }  // namespace
 
 SectorImage::SectorImage(ImageContents c, std::string format)
-    : store_(std::move(c.store)), damage_(std::move(c.damage)), format_(std::move(format)) {
+    : store_(std::move(c.store)),
+      file_(std::move(c.file)),
+      damage_(std::move(c.damage)),
+      format_(std::move(format)) {
+  uint32_t base = UINT32_MAX, cyls = 0, heads = 0;
+  std::vector<uint32_t> spans, sizes;
+  // The size most sectors have: of the first sector of each track, as a track
+  // seldom mixes sizes.
+  sizes.reserve(c.tracks.size());
+  for (const ImageTrack& t : c.tracks)
+    if (!t.sectors.empty()) {
+      cyls = std::max(cyls, t.cyl + 1);
+      heads = std::max(heads, t.head + 1);
+      sizes.push_back(t.sectors[0].size);
+      for (const ImageSector& x : t.sectors) base = std::min<uint32_t>(base, x.id);
+    }
+  if (base == UINT32_MAX) return;
   // One track per place: a place recorded twice keeps the first copy of each sector.
-  std::map<std::pair<uint32_t, uint32_t>, std::vector<ImageSector>> tracks;
+  std::vector<std::vector<ImageSector>> placed(size_t(cyls) * heads);
   for (ImageTrack& t : c.tracks) {
-    auto& s = tracks[{t.cyl, t.head}];
+    if (t.sectors.empty()) continue;  // a track of no sectors holds no place
+    auto& s = placed[size_t(t.cyl) * heads + t.head];
+    if (s.empty()) {
+      s = std::move(t.sectors);
+      continue;
+    }
     for (const ImageSector& x : t.sectors)
       if (std::none_of(s.begin(), s.end(), [&](const ImageSector& y) { return y.id == x.id; }))
         s.push_back(x);
   }
-  uint32_t base = UINT32_MAX, cyls = 0, heads = 0;
-  std::vector<uint32_t> spans, sizes;
-  for (auto& [place, s] : tracks) {
-    if (s.empty()) continue;
-    cyls = std::max(cyls, place.first + 1);
-    heads = std::max(heads, place.second + 1);
-    for (const ImageSector& x : s) {
-      base = std::min(base, x.id);
-      sizes.push_back(x.size);
-    }
-  }
-  if (base == UINT32_MAX) return;
-  for (auto& [place, s] : tracks) {
+  for (const auto& s : placed) {
     if (s.empty()) continue;
     uint32_t top = 0;
-    for (const ImageSector& x : s) top = std::max(top, x.id);
+    for (const ImageSector& x : s) top = std::max<uint32_t>(top, x.id);
     spans.push_back(top - base + 1);
   }
   // The layout every track shares: the sector numbers most tracks run to.
   uint32_t perTrack = mode(spans, 0), nominal = mode(sizes, 512);
   uint64_t off = 0, number = 0;
-  for (uint32_t cyl = 0; cyl < cyls; ++cyl)
-    for (uint32_t head = 0; head < heads; ++head) {
-      auto it = tracks.find({cyl, head});
-      std::vector<ImageSector> none;
-      const std::vector<ImageSector>& s = it == tracks.end() ? none : it->second;
-      std::vector<uint32_t> own;
-      for (const ImageSector& x : s) own.push_back(x.size);
-      uint32_t size = mode(own, nominal);
-      for (uint32_t id = base; id < base + perTrack; ++id, ++number) {
-        auto x = std::find_if(s.begin(), s.end(), [&](const ImageSector& y) { return y.id == id; });
-        Extent e{off, size, false, 0};
-        if (x != s.end()) {
-          e.size = x->size;
-          e.held = x->held;
-          e.at = x->at;
-          if (x->held && x->flagged) ++flagged_;
-        }
-        if (off + e.size > kMaxImageBytes) {
-          damage_.push_back("describes a disk larger than any floppy; the rest is not read");
-          size_ = off;
-          return;
-        }
-        if (!e.held) missing_.push_back(number);
-        extents_.push_back(e);
-        off += e.size;
-      }
+  std::vector<int> byid(perTrack);
+  spans.clear();
+  std::vector<uint32_t> own;
+  extents_.reserve(placed.size() * perTrack);
+  for (const auto& s : placed) {
+    std::fill(byid.begin(), byid.end(), -1);
+    own.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+      own.push_back(s[i].size);
+      uint32_t k = s[i].id - base;
+      if (k < perTrack && byid[k] < 0) byid[k] = int(i);
     }
+    uint32_t size = mode(own, nominal);
+    for (uint32_t k = 0; k < perTrack; ++k, ++number) {
+      Extent e{uint32_t(off), 0, size, false, false, 0};
+      if (byid[k] >= 0) {
+        const ImageSector& x = s[size_t(byid[k])];
+        e = {uint32_t(off), x.at, x.size, x.held, x.packed, x.fill};
+        if (x.held && x.flagged) ++flagged_;
+      }
+      if (off + e.size > kMaxImageBytes) {
+        damage_.push_back("describes a disk larger than any floppy; the rest is not read");
+        size_ = off;
+        return;
+      }
+      if (!e.held) missing_.push_back(number);
+      off += e.size;
+      // Runs of blank sectors, and data that lies in one piece, make one extent.
+      Extent* last = extents_.empty() ? nullptr : &extents_.back();
+      if (last && last->held && e.held && last->packed == e.packed &&
+          (e.packed ? last->fill == e.fill : last->at + last->size == e.at)) {
+        last->size += e.size;
+        continue;
+      }
+      extents_.push_back(e);
+    }
+  }
   size_ = off;
 }
 
@@ -114,7 +135,12 @@ size_t SectorImage::readat(void* buf, size_t n, uint64_t off) {
   for (; done < n && it != extents_.end() && it->held; ++it) {
     uint64_t in = off + done - it->off;
     size_t k = std::min<uint64_t>(n - done, it->size - in);
-    std::memcpy(out + done, store_.data() + it->at + in, k);
+    if (it->packed)
+      std::memset(out + done, it->fill, k);
+    else if (!file_)
+      std::memcpy(out + done, store_.data() + it->at + in, k);
+    else if (file_->readat(out + done, k, it->at + in) != k)
+      break;  // the file changed under us: read as a bad sector
     done += k;
   }
   return done;

@@ -22,12 +22,15 @@ constexpr uint64_t kMaxImageBytes = 64ull << 20;
 constexpr uint32_t kMaxSectorBytes = 8192;
 
 /// One sector as the image recorded it.
+// Small on purpose: a disk has thousands of them and is read once.
 struct ImageSector {
-  uint32_t id = 0;       ///< the sector number of its ID field
-  uint32_t size = 0;     ///< bytes in the sector
+  uint16_t id = 0;       ///< the sector number of its ID field
+  uint16_t size = 0;     ///< bytes in the sector, at most kMaxSectorBytes
   bool held = false;     ///< the image holds its data
   bool flagged = false;  ///< recorded as deleted data or with a data error
-  uint64_t at = 0;       ///< where its data starts in SectorImage::store
+  bool packed = false;   ///< one byte repeated: fill, not in the store
+  uint8_t fill = 0;      ///< the byte of a packed sector
+  uint32_t at = 0;       ///< where its data starts in the store or the file
 };
 
 /// One track as the image recorded it, sectors in the order stored.
@@ -40,9 +43,10 @@ struct ImageTrack {
 /// The parsed image: tracks, their data and what was wrong with the file.
 struct ImageContents {
   std::vector<ImageTrack> tracks;   ///< in the order stored
-  std::vector<uint8_t> store;       ///< the sectors' data
+  std::vector<uint8_t> store;       ///< the sectors' data, unless they lie in file
+  std::shared_ptr<Source> file;     ///< set: the data lie here, read when asked for
   std::vector<std::string> damage;  ///< problems met while reading the file
-  /// Appends n bytes of sector data; false once the image grows past kMaxImageBytes.
+  /// False when n more bytes would grow the store past kMaxImageBytes.
   bool room(uint64_t n) const { return store.size() + n <= kMaxImageBytes; }
 };
 
@@ -59,12 +63,15 @@ class SectorImage : public Source {
 
  private:
   struct Extent {
-    uint64_t off;   // logical offset
+    uint32_t off;   // logical offset
+    uint32_t at;    // offset in the store or file
     uint32_t size;  // bytes
     bool held;      // data present
-    uint64_t at;    // offset in store
+    bool packed;    // all of it the byte fill
+    uint8_t fill;
   };
   std::vector<uint8_t> store_;
+  std::shared_ptr<Source> file_;
   std::vector<Extent> extents_;
   std::vector<std::string> damage_;
   std::string format_;
@@ -73,8 +80,11 @@ class SectorImage : public Source {
   std::vector<uint64_t> missing_;  // logical sector numbers
 };
 
-/// The readers: each parses a whole file (bytes) into tracks of sectors.
-ImageContents readimd(const std::vector<uint8_t>& file);
+/// A whole file of a format as imageformat() names it, parsed into tracks of sectors.
+ImageContents readimage(const std::string& format, std::vector<uint8_t> file);
+/// The readers behind it. ImageDisk's reads the file through a window and
+/// leaves the sectors' data in it, read only when asked for.
+ImageContents readimd(const std::shared_ptr<Source>& file);
 ImageContents readteledisk(const std::vector<uint8_t>& file);
 ImageContents readcopyqm(const std::vector<uint8_t>& file);
 ImageContents readcfi(const std::vector<uint8_t>& file);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/dostime.h"
 
@@ -65,11 +66,16 @@ void setutf8host(bool on) {
   utf8forced = on ? 1 : 0;
 }
 
-void fatalstop(const char* message) {
+void endrun(int status, const char* message) {
   if (beforeexit) beforeexit();
   std::fflush(stdout);
-  std::fprintf(stderr, "\nABORT:- %s\n", message);
-  std::exit(0x7FFF & 0xFF);
+  if (message) std::fputs(message, stderr);
+  std::exit(status);
+}
+
+void fatalstop(const char* message) {
+  std::string text = std::string("\nABORT:- ") + message + "\n";
+  endrun(0x7FFF & 0xFF, text.c_str());
 }
 
 }  // namespace platform

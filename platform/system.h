@@ -21,6 +21,11 @@ extern DateTime started;
 /// An environment variable, or none when it is not set.
 std::optional<std::string> envvar(const char* name);
 
+/// The one way a run ends early: puts the terminal back (beforeexit), flushes
+/// standard output, writes message (when given) on standard error and exits
+/// with status. Whoever must save work first (the rescue file) does so before.
+[[noreturn]] void endrun(int status, const char* message = nullptr);
+
 /// True when the host speaks UTF-8 (the character set of its locale, or of
 /// the locale's name when that locale is not installed): the terminal shows
 /// and file names carry text in UTF-8, else as code page 437 bytes.
@@ -32,8 +37,8 @@ void setutf8host(bool on);
 /// status 255 (DOS passed on the low byte of 7FFFh).
 [[noreturn]] void fatalstop(const char* message);
 
-/// Called before the program ends any way but a normal return from main:
-/// puts the terminal back. Set by the terminal console.
+/// Called by endrun before the program ends: puts the terminal back. Set by the
+/// terminal console.
 extern void (*beforeexit)();
 
 }  // namespace platform

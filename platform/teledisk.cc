@@ -64,6 +64,10 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
   }
   bool packed = file[0] == 't';
   bool comment = file[7] & 0x80;
+  if (packed && file[4] < 20) {
+    c.damage.push_back("is packed by the compression of TeleDisk before 2.0, which is not read");
+    return c;
+  }
   std::vector<uint8_t> unpacked;
   if (packed) unpacked = unlzh(file.data() + 12, file.size() - 12, kMaxImageBytes);
   const uint8_t* f = packed ? unpacked.data() : file.data() + 12;

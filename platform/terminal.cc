@@ -156,6 +156,13 @@ class TerminalConsole : public Console {
     k = *key;
     return true;
   }
+  bool pollkey(Key& k) override {
+    struct pollfd p {
+      STDIN_FILENO, POLLIN, 0
+    };
+    if (hungup || poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) return false;
+    return nextkey(k);
+  }
 
  private:
   static int readbyte(int timeoutms) {

@@ -94,7 +94,7 @@ bool askoption(platform::Console& con, int option) {
                                 "Enter latest date (MM/DD/YY): "};
       for (int k = 0; k < 2; k++) {
         con.print("%s", prompts[k]);
-        auto reply = console::getname(con, 9, 1);
+        auto reply = console::getname(con, 9, 0);
         auto date = reply ? readdate(reply->str()) : std::nullopt;
         if (!date) {
           console::what(con);

@@ -99,13 +99,7 @@ TEST_F(Select, RefusedAndAbandonedDialogs) {
       {"5,3\n1/2\n", "\x1b[K5,3\nEnter earliest date (MM/DD/YY): \x1b[K1/2\n\n\aWhat?\n", 2, {5}},
       {"5\n\n", "\x1b[K5\nEnter earliest date (MM/DD/YY): \n\n\aWhat?\n", 1, {5}},
   };
-  const std::string head =
-      "\nAvailable selection options (* and ? wildcards allowed in names):\n"
-      "   1 - file name and extension   5 - date range\n"
-      "   2 - subdirectory name         6 - size range\n"
-      "   3 - disk name                 7 - comment\n"
-      "   4 - category                  8 - exclude configured exceptions\n"
-      "Enter list of desired options, 0 for all files, ENTER to abort:\n";
+  const std::string head = kSelect;
   for (const auto& c : cases) {
     sel = SelectionSpec{};
     sel.count = 7;  // left as it was by an abandoned dialog

@@ -12,6 +12,15 @@
 
 namespace reports {
 
+/// The selection dialog's menu, as printed.
+constexpr char kSelect[] =
+    "\nAvailable selection options (* and ? wildcards allowed in names):\n"
+    "   1 - file name and extension   5 - date range\n"
+    "   2 - subdirectory name         6 - size range\n"
+    "   3 - disk name                 7 - comment\n"
+    "   4 - category                  8 - exclude configured exceptions\n"
+    "Enter list of desired options, 0 for all files, ENTER to abort:\n";
+
 inline uint16_t packdate(int year, int month, int day) {
   return uint16_t((year - 1980) << 9 | month << 5 | day);
 }

@@ -19,12 +19,12 @@ uint16_t subdirlimit() {
 
 Added addfile(const FoundFile& f) {
   uint16_t limit = filelimit();
-  if (cat.nfiles >= limit) return Added::kFull;
+  if (cat.nfiles >= limit) return Added::full;
   auto r = catalogue::newfile();
-  if (!r) return Added::kNoCore;
+  if (!r) return Added::nocore;
   // The record is taken before the limit test so that memory runs out first,
   // as it did when the count was raised and lowered again.
-  if (cat.nfiles + 1 >= limit) return Added::kFull;
+  if (cat.nfiles + 1 >= limit) return Added::full;
   std::copy_n(f.name.name, sizeof r->name, r->name);
   std::copy_n(f.name.ext, sizeof r->ext, r->ext);
   r->date = f.date;
@@ -36,21 +36,21 @@ Added addfile(const FoundFile& f) {
   cat.files[n] = std::move(r);
   cat.order[n] = n;
   cat.nfiles = n + 1;
-  return Added::kStored;
+  return Added::ok;
 }
 
 Added addsubdir(std::string_view name) {
   uint16_t limit = subdirlimit();
-  if (cat.nsubdirs >= limit) return Added::kFull;
+  if (cat.nsubdirs >= limit) return Added::full;
   auto text = platform::CoreText::make(name);
-  if (!text) return Added::kNoCore;
-  if (cat.nsubdirs + 1 >= limit) return Added::kFull;
+  if (!text) return Added::nocore;
+  if (cat.nsubdirs + 1 >= limit) return Added::full;
   uint16_t n = cat.nsubdirs;
   cat.subdirnames[n] = std::move(text);
   cat.subdirvolumes[n] = cat.nvolumes;
   cat.cursubdir = n;
   cat.nsubdirs = n + 1;
-  return Added::kStored;
+  return Added::ok;
 }
 
 }  // namespace scan

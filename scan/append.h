@@ -31,17 +31,17 @@ struct FoundFile {
 };
 
 enum class Added {
-  kStored,  ///< appended at cat.nfiles - 1 (or cat.nsubdirs - 1)
-  kFull,    ///< the limit is reached: nothing was stored
-  kNoCore,  ///< the record could not be allocated: nothing was stored
+  ok,      ///< appended at cat.nfiles - 1 (or cat.nsubdirs - 1)
+  full,    ///< the limit is reached: nothing was stored
+  nocore,  ///< the record could not be allocated: nothing was stored
 };
 
 /// Appends a FileRecord with its order entry. A walk never fills the last slot
-/// of the table (a loaded database may), so kFull comes one file early.
+/// of the table (a loaded database may), so full comes one file early.
 Added addfile(const FoundFile& f);
 
 /// Appends a SubdirRecord of the volume being read; name is its path without
-/// the drive ("\GAMES\ARCADE"). Never fills the last slot either. On kStored
+/// the drive ("\GAMES\ARCADE"). Never fills the last slot either. On ok
 /// cat.cursubdir is the new entry.
 Added addsubdir(std::string_view name);
 

@@ -61,11 +61,11 @@ uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view n
                 uint16_t(cat.nvolumes | catalogue::kMemberFlag),
                 container};
     Added a = addfile(f);
-    if (a == Added::kFull) {
+    if (a == Added::full) {
       con.print("%cReached limit of %d files\n", kBel, filelimit());
       return 1;
     }
-    if (a == Added::kNoCore) {
+    if (a == Added::nocore) {
       con.print("%cOut of memory in routine arcadd\n", kBel);
       return 1;
     }

@@ -95,11 +95,11 @@ std::optional<NameList> FILEDIRX(platform::Dos& dos, std::string_view pattern, u
     if (directory) continue;
     FoundFile f{*name, d.date, d.time, d.size, cat.nvolumes, cat.cursubdir};
     Added a = addfile(f);
-    if (a == Added::kFull) {
+    if (a == Added::full) {
       con.print("%cReached limit of %d files\n", kBel, filelimit());
       break;
     }
-    if (a == Added::kNoCore) {
+    if (a == Added::nocore) {
       con.print("%cOut of memory in FILEDIRX\n", kBel);
       return std::nullopt;
     }
@@ -115,6 +115,7 @@ std::optional<NameList> FILEDIRX(platform::Dos& dos, std::string_view pattern, u
 
 void tavofl(platform::Dos& dos, const std::string& path) {
   platform::Console& con = dos.con;
+  // Nothing is built in these blocks: they exist so the memory model counts what the PC counted.
   auto patternbuf = platform::CoreBlock::make(kPathBuffer);
   auto subpathbuf = platform::CoreBlock::make(kPathBuffer);
   if (!patternbuf || !subpathbuf) {
@@ -147,11 +148,11 @@ void tavofl(platform::Dos& dos, const std::string& path) {
       continue;
     }
     Added a = addsubdir(std::string_view(subpath).substr(2));
-    if (a == Added::kFull) {
+    if (a == Added::full) {
       con.print("Reached limit of %d subdirectories\n", subdirlimit());
       break;
     }
-    if (a == Added::kNoCore) {
+    if (a == Added::nocore) {
       con.print("%cOut of memory in routine tavofl\n", kBel);
       return;
     }

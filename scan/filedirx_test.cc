@@ -159,12 +159,14 @@ TEST_F(Walk, LevelsAboveGoOnWhenASubdirectoryRunsOut) {
   EXPECT_EQ(cat.nfiles, 0);
 }
 
+// Damaged directory entries: every name here fits the 11 bytes of an entry, as
+// on a real disk (overlong parts are refused by dosname, see names_test.cc).
 TEST_F(Walk, NamesNoDosDiskCouldHoldAreSkipped) {
   insert({disk("W", {
                         memfile("BAD\x01.TXT", ""),
                         memfile("A*B.TXT", ""),
-                        memfile("TOOLONGNAME.TXT", ""),  // 13 bytes, no NUL
-                        memfile("X.ABCD", ""),
+                        memfile(" LEAD.TXT", ""),
+                        memfile("A.B.C", ""),  // stored as "A       B.C"
                         memfile("\x80\xe9T\xc9.TXT", "kept as stored"),
                         memdir("B?D", {memfile("IN.TXT", "")}),
                         memdir("OK", {}),
@@ -173,8 +175,8 @@ TEST_F(Walk, NamesNoDosDiskCouldHoldAreSkipped) {
   EXPECT_EQ(filenames(), (V{"\x80\xe9T\xc9.TXT"}));
   EXPECT_EQ(subdirs(), (V{"Root", "\\OK"}));
   std::string skip = std::string(BEL) + "Skipped a damaged name in A:\\*.*: ";
-  EXPECT_EQ(con.out, skip + "BAD..TXT\n" + skip + "A*B.TXT\n" + skip + "TOOLONGNAME.T\n" + skip +
-                         "X.ABCD\n" + skip + "B?D\n" + "No files found in A:\\OK\\*.*\n");
+  EXPECT_EQ(con.out, skip + "BAD..TXT\n" + skip + "A*B.TXT\n" + skip + " LEAD.TXT\n" + skip +
+                         "A.B.C\n" + skip + "B?D\n" + "No files found in A:\\OK\\*.*\n");
 }
 
 TEST_F(Walk, PathsNeverOutgrowTheirBuffer) {

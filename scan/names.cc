@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/dosname.h"
+
 namespace scan {
 
 namespace {
@@ -25,9 +27,7 @@ bool part(std::string_view s, size_t most, char* out) {
 }  // namespace
 
 std::optional<DosName> dosname(std::string_view raw) {
-  size_t dot = raw.find('.');
-  std::string_view base = raw.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? "" : raw.substr(dot + 1);
+  auto [base, ext] = platform::splitext(raw);
   DosName n;
   if (base.empty() || base[0] == ' ') return std::nullopt;
   if (!part(base, 8, n.name) || !part(ext, 3, n.ext)) return std::nullopt;

@@ -73,7 +73,7 @@ bool greet(Console& con) {
 }
 
 // Ends the run when no key will ever come again, keeping unsaved work.
-void endofinput(platform::Dos& dos) {
+[[noreturn]] void endofinput(platform::Dos& dos) {
   std::fflush(stdout);
   std::fputs("\ndornavik: the keyboard input has ended, so the program cannot go on.\n", stderr);
   if (cat.unsaved && cat.nfiles > 0) {
@@ -82,8 +82,7 @@ void endofinput(platform::Dos& dos) {
     else
       std::fputs("dornavik: the unsaved catalogue could not be written!\n", stderr);
   }
-  if (platform::beforeexit) platform::beforeexit();
-  std::exit(1);
+  platform::endrun(1);
 }
 
 }  // namespace
@@ -176,7 +175,8 @@ int run() {
   cat.nvolumes = cat.nfiles = 0;
   cat.unsaved = 0;
   if (!greet(*con)) return 0;
-  // The two indexing-drive buffers a DOS program took once for the run.
+  // The two indexing-drive buffers a DOS program took once for the run; nothing
+  // uses them here, they exist so the memory model counts what the PC counted.
   if (!platform::core().take(4) || !platform::core().take(7)) platform::allocabort();
   comments::categories(*con, 0);
   config::setconf(dos, 0);

@@ -5,6 +5,9 @@
 #include "comments/addcom.h"
 #include "comments/categories.h"
 #include "config/config.h"
+#include "reports/dirlist.h"
+#include "reports/sort.h"
+#include "reports/vollist.h"
 #include "scan/diskadd.h"
 #include "scan/labels.h"
 #include "scan/remove.h"
@@ -15,32 +18,27 @@ namespace {
 
 using platform::Dos;
 
-// Options whose operations are still being written.
-void notyet(Dos& dos) {
-  dos.con.print("\nThis option is not available in this version.\n");
-}
-
 void flipexpert(Dos&) {
   config::cfg.expert = config::cfg.expert == 0 ? 1 : 0;
 }
 
 constexpr Option kOptions[] = {
     {'A', Guard::kNone, scan::diskadd},
-    {'B', Guard::kFiles, notyet},
+    {'B', Guard::kFiles, [](Dos& dos) { reports::dirlist(dos, 2); }},
     {'C', Guard::kFiles, [](Dos& dos) { comments::addcom(dos); }},
     {'D', Guard::kNone, [](Dos& dos) { statistics(dos.con); }},
     {'E', Guard::kNone, [](Dos& dos) { comments::categories(dos.con, 1); }},
-    {'F', Guard::kFiles, notyet},
+    {'F', Guard::kFiles, [](Dos& dos) { reports::dirlist(dos, 0); }},
     {'G', Guard::kNone, [](Dos& dos) { catalogue::getqel(dos, config::maxima()); }},
     {'I', Guard::kNone, [](Dos& dos) { config::setdrive(dos.con); }},
     {'L', Guard::kNone, scan::labeldisk},
     {'N', Guard::kDisks, [](Dos& dos) { renamedisk(dos.con); }},
     {'O', Guard::kNone, [](Dos& dos) { config::setconf(dos, 1); }},
-    {'P', Guard::kFiles, notyet},
+    {'P', Guard::kFiles, [](Dos& dos) { reports::dirlist(dos, 1); }},
     {'Q', Guard::kNone, nullptr},
     {'R', Guard::kDisks, scan::removedisks},
-    {'S', Guard::kFiles, notyet},
-    {'V', Guard::kDisks, notyet},
+    {'S', Guard::kFiles, [](Dos& dos) { reports::getsort(dos.con); }},
+    {'V', Guard::kDisks, reports::vollist},
     {'W', Guard::kFiles, [](Dos& dos) { catalogue::putqel(dos, config::cfg.bak); }},
     {'X', Guard::kNone, flipexpert},
 };

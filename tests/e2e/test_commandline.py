@@ -34,6 +34,14 @@ class CommandLine(Case):
                     self.assertEqual((r.returncode, r.stdout), (2, b""))
                     self.assertTrue(r.stderr.startswith(b"Usage: " + name.encode() + b" "))
 
+    def test_an_answer_that_cannot_be_written_fails(self):
+        for program, name, _ in PROGRAMS:
+            for arg in ("--help", "--version"):
+                with self.subTest(program=name, arg=arg), open("/dev/full", "wb") as full:
+                    r = subprocess.run([program, arg], stdout=full, stderr=subprocess.DEVNULL,
+                                       stdin=subprocess.DEVNULL, timeout=10)
+                    self.assertEqual(r.returncode, 1)
+
     def test_help_leaves_the_terminal_as_it_was(self):
         for program, name, _ in PROGRAMS:
             with self.subTest(program=name):

@@ -131,6 +131,24 @@ class Viewer(Case):
         s.expect(PROMPT)
         self.quit(s, warn=True)
 
+    def test_a_damaged_image_says_why_the_file_is_not_found(self):
+        path = self.image("FLOPPY")
+        with open(path, "rb") as f:
+            cut = f.read().index(b"README  TXT")
+        with open(path, "r+b") as f:  # the image ends inside the directory DOCS
+            f.truncate(cut - cut % 512)
+        s = self.editing(path)
+        s.send(F9)
+        s.expect("\x1b[24;1H\x1b[1mFile A:\\DOCS\\README.TXT not found, hit any key..\x1b[K")
+        window = " ".join(r for r in self.window(s) if r)
+        self.assertIn("Drive A: " + path, window)
+        self.assertIn("cut short", window)
+        s.send("x")
+        s.expect(HELP_AGAIN)
+        s.send(F10)
+        s.expect(PROMPT)
+        self.quit(s, warn=True)
+
 
 if __name__ == "__main__":
     main()

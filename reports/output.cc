@@ -1,0 +1,74 @@
+#include "reports/output.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "console/conio.h"
+
+namespace reports {
+
+std::optional<Target> asktarget(platform::Dos& dos, bool keyline) {
+  platform::Console& con = dos.con;
+  uint8_t key = con.readecho();
+  if (key >= 'a' && key <= 'z') key = uint8_t(key - 0x20);
+  if (keyline) con.print("\n");
+  Target t;
+  t.letter = char(key);
+  switch (key) {
+    case 'P':
+      t.name = "PRN:";
+      return t;
+    case 'S':
+      t.name = "CON:";
+      return t;
+    case 'D':
+      con.print("\nEnter disk file name: ");
+      t.typed = console::getname(con, 50, 1);
+      if (!t.typed) break;
+      t.name = t.typed->str();
+      if (askover(dos, t.name) == 1) return std::nullopt;
+      return t;
+    default:
+      break;
+  }
+  console::what(con);
+  return std::nullopt;
+}
+
+int askover(platform::Dos& dos, std::string_view name) {
+  if (!dos.files.exists(name)) return 0;
+  dos.con.print("File %s already exists, OK to overwrite it (Y/N)? ",
+                platform::shown(name).c_str());
+  return console::yesno(dos.con, -1) == 0 ? 1 : 0;
+}
+
+void readyprinter(platform::Console& con) {
+  con.print("Ready printer, hit any key... ");
+  con.readnoecho();
+  con.print("\r%s", "\e[K");
+}
+
+const char* monthname(int month) {
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  return month >= 1 && month <= 12 ? kMonths[month - 1] : "illegal month";
+}
+
+bool lprint(platform::OutStream& out, const char* fmt, ...) {
+  char small[256];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  va_end(ap);
+  if (n < 0) return false;
+  if (size_t(n) < sizeof small) return out.write(small, size_t(n));
+  std::vector<char> big(size_t(n) + 1);
+  va_start(ap, fmt);
+  std::vsnprintf(big.data(), big.size(), fmt, ap);
+  va_end(ap);
+  return out.write(big.data(), size_t(n));
+}
+
+}  // namespace reports

@@ -1,0 +1,41 @@
+// What the listings share: the output target dialog, the overwrite question
+// (`askover`), the printer-ready pause, the month names of the page headers and
+// printing into a listing stream. A Target owns its typed file name while the
+// listing runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+
+namespace reports {
+
+struct Target {
+  char letter = 0;                          ///< 'P', 'S' or 'D'
+  std::string name;                         ///< "PRN:", "CON:" or the typed file name
+  std::optional<platform::CoreText> typed;  ///< the file name's own buffer (D only)
+};
+
+/// Reads the P/S/D key after the caller's prompt, then for D the file name
+/// and the overwrite question. keyline: print "\n" right after the key. None
+/// when the key or the name was refused ("What?") or the user kept the file.
+std::optional<Target> asktarget(platform::Dos& dos, bool keyline);
+
+/// 1 when the file exists and the user refused to overwrite it, else 0.
+int askover(platform::Dos& dos, std::string_view name);
+
+/// "Ready printer, hit any key... ", a key, and the line cleared.
+void readyprinter(platform::Console& con);
+
+/// "January" .. "December"; "illegal month" outside 1..12.
+const char* monthname(int month);
+
+/// printf into a listing; false once the output has failed.
+bool lprint(platform::OutStream& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace reports
