@@ -24,9 +24,14 @@ import fixtures  # noqa: E402
 
 
 def timed(args, **kw):
-    start = time.perf_counter()
-    p = subprocess.run(args, capture_output=True, **kw)
-    return time.perf_counter() - start, p.stdout
+    """Runs args with its output going to a file (a pipe to this script would
+    wake it for every line); returns the time taken and the output."""
+    with tempfile.TemporaryFile() as out:
+        start = time.perf_counter()
+        subprocess.run(args, stdout=out, stderr=subprocess.DEVNULL, **kw)
+        took = time.perf_counter() - start
+        out.seek(0)
+        return took, out.read()
 
 
 def bench(dornavik, nfiles, rounds, work, every):

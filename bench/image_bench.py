@@ -25,12 +25,17 @@ import fixtures  # noqa: E402
 
 
 def timed(args, **kw):
-    start = time.perf_counter()
-    p = subprocess.run(args, capture_output=True, **kw)
-    took = time.perf_counter() - start
+    """Runs args with its output going to a file (a pipe to this script would
+    wake it for every line); returns the time taken and the output."""
+    with tempfile.TemporaryFile() as out:
+        start = time.perf_counter()
+        p = subprocess.run(args, stdout=out, stderr=subprocess.DEVNULL, **kw)
+        took = time.perf_counter() - start
+        out.seek(0)
+        said = out.read()
     if p.returncode not in (0, 1):
-        sys.exit("%s failed: %s" % (args[0], p.stderr.decode("latin-1")))
-    return took, p.stdout
+        sys.exit("%s failed:\n%s" % (args[0], said[-1500:].decode("latin-1")))
+    return took, said
 
 
 def bench(dornavik, floor, count, rounds, work, small):
