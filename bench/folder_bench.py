@@ -4,8 +4,9 @@ reads one folder tree as a disk and quits; the yardstick is
 find DIR -printf '%s %T@ %p\\n' over the same tree (every name, size and date).
 Whole processes, alternating rounds, medians.
 
-Usage: folder_bench.py DORNAVIK [files ...] [--rounds N]
-  files: one or more tree sizes (default 15150, about ten files to a folder).
+Usage: folder_bench.py DORNAVIK [files ...] [--rounds N] [--every K]
+  files: one or more tree sizes (default 15150); a new folder every K files
+  (default 10; 1 makes about as many folders as files).
 """
 import os
 import shutil
@@ -23,15 +24,20 @@ import fixtures  # noqa: E402
 
 
 def timed(args, **kw):
-    start = time.perf_counter()
-    p = subprocess.run(args, capture_output=True, **kw)
-    return time.perf_counter() - start, p.stdout
+    """Runs args with its output going to a file (a pipe to this script would
+    wake it for every line); returns the time taken and the output."""
+    with tempfile.TemporaryFile() as out:
+        start = time.perf_counter()
+        subprocess.run(args, stdout=out, stderr=subprocess.DEVNULL, **kw)
+        took = time.perf_counter() - start
+        out.seek(0)
+        return took, out.read()
 
 
-def bench(dornavik, nfiles, rounds, work):
+def bench(dornavik, nfiles, rounds, work, every):
     run = os.path.join(work, "n%d" % nfiles)
     os.makedirs(run)
-    top = fixtures.tree(run, 1, nfiles)[0]
+    top = fixtures.tree(run, 1, nfiles, every=every)[0]
     folders = sum(1 for _ in os.walk(top))
     with open(os.path.join(run, "BENCH.CNF"), "wb") as f:
         f.write(configbytes(maxfiles=16379, maxdisks=100, maxsubdirs=16379))
@@ -46,17 +52,22 @@ def bench(dornavik, nfiles, rounds, work):
             ours.append(t)
             base.append(f)
     a, b = statistics.median(ours), statistics.median(base)
-    print("%6d files in %5d folders  A %7.3f s   find -printf %7.3f s   ratio %5.2f" %
-          (nfiles, folders, a, b, a / b))
+    # Each round's ratio, then their median: a busy machine slows both of a pair.
+    pair = statistics.median(x / y for x, y in zip(ours, base))
+    print("%6d files in %5d folders  A %7.3f s   find -printf %7.3f s   ratio %5.2f "
+          "(median of the rounds' ratios)" % (nfiles, folders, a, b, pair))
     shutil.rmtree(run)
 
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    rounds = 11
+    rounds, every = 11, 10
     if "--rounds" in sys.argv:
         rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
         args.remove(str(rounds))
+    if "--every" in sys.argv:
+        every = int(sys.argv[sys.argv.index("--every") + 1])
+        args.remove(str(every))
     if not args:
         print(__doc__)
         return 2
@@ -66,7 +77,7 @@ def main():
     try:
         print("(medians of %d rounds, whole processes, keys from a pipe)" % rounds)
         for n in sizes:
-            bench(dornavik, n, rounds, work)
+            bench(dornavik, n, rounds, work, every)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

@@ -4,8 +4,10 @@ pipe, adds every image (1.44M, 16 files each) and quits; the floor program
 (imagefloor) reads the same boot sectors, FATs and directories of the same
 images. Whole processes, alternating rounds, medians.
 
-Usage: image_bench.py DORNAVIK IMAGEFLOOR [images ...] [--rounds N]
+Usage: image_bench.py DORNAVIK IMAGEFLOOR [images ...] [--rounds N] [--small]
   images: one or more counts (default 1000); several show how the cost grows.
+  --small: 160K images of one file each, so that the counts can go up to the
+  most disks a catalogue holds (16379).
 """
 import os
 import shutil
@@ -23,18 +25,23 @@ import fixtures  # noqa: E402
 
 
 def timed(args, **kw):
-    start = time.perf_counter()
-    p = subprocess.run(args, capture_output=True, **kw)
-    took = time.perf_counter() - start
+    """Runs args with its output going to a file (a pipe to this script would
+    wake it for every line); returns the time taken and the output."""
+    with tempfile.TemporaryFile() as out:
+        start = time.perf_counter()
+        p = subprocess.run(args, stdout=out, stderr=subprocess.DEVNULL, **kw)
+        took = time.perf_counter() - start
+        out.seek(0)
+        said = out.read()
     if p.returncode not in (0, 1):
-        sys.exit("%s failed: %s" % (args[0], p.stderr.decode("latin-1")))
-    return took, p.stdout
+        sys.exit("%s failed:\n%s" % (args[0], said[-1500:].decode("latin-1")))
+    return took, said
 
 
-def bench(dornavik, floor, count, rounds, work):
+def bench(dornavik, floor, count, rounds, work, small):
     disks = os.path.join(work, "n%d" % count)
     os.makedirs(disks)
-    paths, _ = fixtures.images(disks, count)
+    paths = fixtures.smallimages(disks, count) if small else fixtures.images(disks, count)[0]
     with open(os.path.join(disks, "BENCH.CNF"), "wb") as f:
         f.write(configbytes(maxfiles=16379, maxdisks=16379, maxsubdirs=16379, arc=True))
     env = dict(fixtures.ENV, TAVOCNF="BENCH.CNF", TAVO_A=os.path.join(disks, "disk*.img"),
@@ -53,9 +60,11 @@ def bench(dornavik, floor, count, rounds, work):
             base.append(f)
             quit.append(q)
     a, b, q = (statistics.median(x) for x in (ours, base, quit))
-    print("%6d images  A %8.3f s (%6.1f us/image)   floor %8.3f s (%6.1f us/image)   "
-          "ratio %5.2f   start-and-quit %.4f s" %
-          (count, a, a / count * 1e6, b, b / count * 1e6, a / b, q))
+    # Each round's ratio, then their median: a busy machine slows both of a pair.
+    pair = statistics.median(x / y for x, y in zip(ours, base))
+    print("%6d %s  A %8.3f s (%6.1f us/image)   floor %8.3f s (%6.1f us/image)   "
+          "ratio %5.2f (median of the rounds' ratios)   start-and-quit %.4f s" %
+          (count, "small images" if small else "images", a, a / count * 1e6, b, b / count * 1e6, pair, q))
     shutil.rmtree(disks)
 
 
@@ -74,7 +83,7 @@ def main():
     try:
         print("(medians of %d rounds, whole processes, keys from a pipe)" % rounds)
         for c in counts:
-            bench(dornavik, floor, c, rounds, work)
+            bench(dornavik, floor, c, rounds, work, "--small" in sys.argv)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

@@ -104,12 +104,15 @@ def bench(program, nfiles, rounds, work):
             load.append(g)
             quit.append(q)
     med = lambda runs, k: statistics.median(x[k] for x in runs)
+    # Each round's ratio, then their median: a busy machine slows both of a pair.
+    pair = statistics.median(g[0] / q[0] for g, q in zip(load, quit))
     gpeak, qpeak = peak(program, run, env, b"G\rQY"), peak(program, run, env, b"QY")
     print("%6d files  G session %7.2f ms (cpu %6.2f ms, %5d faults, peak %6d KB)   "
-          "start-and-quit %6.2f ms (cpu %5.2f ms, %4d faults, peak %5d KB)   ratio %5.2f" %
+          "start-and-quit %6.2f ms (cpu %5.2f ms, %4d faults, peak %5d KB)   ratio %5.2f "
+          "(median of the rounds' ratios)" %
           (nfiles, med(load, 0) * 1e3, med(load, 1) * 1e3, gpeak[1], gpeak[0],
            med(quit, 0) * 1e3, med(quit, 1) * 1e3, qpeak[1], qpeak[0],
-           med(load, 0) / med(quit, 0)))
+           pair))
     shutil.rmtree(run)
 
 

@@ -217,8 +217,8 @@ class HostDrives : public DosDrives {
         const std::string& path = s->paths[s->current];
         if (!s->disk) {
           struct stat st;
-          bool dir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-          s->disk = dir ? hostdirdisk(path) : fatdisk(path);
+          bool known = ::stat(path.c_str(), &st) == 0, dir = known && S_ISDIR(st.st_mode);
+          s->disk = dir ? hostdirdisk(path) : fatdisk(path, known ? &st : nullptr);
           s->disk->warn = [this, drive, path](const std::string& p) {
             if (warn) warn(prefix(drive) + path + ": " + p);
           };
@@ -287,6 +287,7 @@ std::unique_ptr<Search> DosDrives::findfirst(std::string_view pattern, uint16_t 
   auto entries = d->list(p->dirs);
   if (!entries) return nullptr;
   std::vector<FindData> found;
+  found.reserve(entries->size());
   for (const Entry& e : *entries)
     if (wanted(e.attr, attr) && match11(*want, e.name)) found.push_back(finddata(e));
   if (found.empty()) return nullptr;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <optional>
 #include <set>
 
 #include "platform/cp437.h"
@@ -29,7 +30,12 @@ struct HostEntry {
   std::string host;  // name in the host directory
   Name11 name;       // its 8.3 name
   struct stat st;    // what it is (symbolic links followed)
+  // host as code page 437 text in capitals, made at the first look-up by name
+  // and kept with the listing: a walk finds each folder by its name.
+  mutable std::optional<std::string> folded;
 };
+
+std::string folded(std::string_view name, bool utf8);
 
 // A directory's entries, and what could not be taken in.
 struct HostList {
@@ -115,10 +121,12 @@ const HostEntry* find(const std::vector<HostEntry>& list, std::string_view compo
   std::string want = hostname(component);
   for (const HostEntry& h : list)
     if (h.host == want) return &h;
-  bool utf8 = utf8host();
   std::string key = folded(component, false);
-  for (const HostEntry& h : list)
-    if (folded(h.host, utf8) == key) return &h;
+  bool utf8 = utf8host();
+  for (const HostEntry& h : list) {
+    if (!h.folded) h.folded = folded(h.host, utf8);
+    if (*h.folded == key) return &h;
+  }
   if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end()) {
     for (char& c : *n) c = char(cp437upper(static_cast<unsigned char>(c)));
     for (const HostEntry& h : list)
@@ -354,7 +362,7 @@ std::string hostname(std::string_view dosname) {
 
 std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
                                      bool root) {
-  HostList list = hostlist(dir, root);
+  HostList list = hostlist(dir, root, nullptr, false);
   const HostEntry* h = find(list.entries, component);
   if (!h) return std::nullopt;
   return h->host;

@@ -168,12 +168,15 @@ class TerminalConsole : public Console {
   static int readbyte(int timeoutms) {
     for (;;) {
       if (hungup) return -2;
-      struct pollfd p {
-        STDIN_FILENO, POLLIN, 0
-      };
-      int r = poll(&p, 1, timeoutms);
-      if (r < 0 && errno == EINTR) continue;
-      if (r == 0) return -1;
+      // Without a time limit the read itself waits: no poll before every key.
+      if (timeoutms >= 0) {
+        struct pollfd p {
+          STDIN_FILENO, POLLIN, 0
+        };
+        int r = poll(&p, 1, timeoutms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) return -1;
+      }
       unsigned char b;
       ssize_t n = ::read(STDIN_FILENO, &b, 1);
       if (n < 0 && errno == EINTR) continue;
