@@ -60,6 +60,13 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
   }
   const int fd = ::dirfd(d);
   if (self && ::fstat(fd, self) != 0) self->st_mode = 0;
+  // Without search permission the names can be listed but nothing they name
+  // can be looked at or opened: the folder cannot be read either.
+  if (::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+    out.error = errno;
+    ::closedir(d);
+    return out;
+  }
   std::string realdir;  // looked up for the first link only
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;

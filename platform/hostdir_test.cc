@@ -106,21 +106,28 @@ std::string asuser(const std::function<std::string()>& fn) {
 TEST(HostDir, FolderThatCannotBeReadIsNamedAndTheWalkGoesOn) {
   TempDir t;
   ASSERT_TRUE(
-      t.sh("chmod 755 . && mkdir -p disk/DENIED disk/ok && echo x > disk/DENIED/lost && "
-           "echo y > disk/ok/kept.txt && chmod 000 disk/DENIED"));
+      t.sh("chmod 755 . && mkdir -p disk/DENIED disk/ok disk/NOSEARCH/inner && "
+           "echo x > disk/DENIED/lost && echo y > disk/ok/kept.txt && "
+           "echo z > disk/NOSEARCH/lost && chmod 000 disk/DENIED && chmod 644 disk/NOSEARCH"));
   std::string got = asuser([&] {
     auto d = mapped({{'H', t / "disk"}});
     std::string told;
     d->warn = [&](const std::string& w) { told += w + "\n"; };
     std::string s;
-    for (const char* p : {"H:\\DENIED\\*.*", "H:\\DENIED\\*.*", "H:\\OK\\*.*"}) {
+    for (const char* p :
+         {"H:\\DENIED\\*.*", "H:\\DENIED\\*.*", "H:\\NOSEARCH\\*.*", "H:\\OK\\*.*"}) {
       for (const std::string& n : names(*d, p, kAll)) s += n + " ";
       s += "| ";
     }
     return s + "\n" + told;
   });
-  EXPECT_EQ(got, ". .. | . .. | . .. KEPT.TXT | \nDrive H: " + t.path +
-                     "/disk: \\DENIED cannot be read (Permission denied); what it holds is left "
+  // A folder whose names can be listed but not looked into (no x bit) loses
+  // its files just the same, and says so.
+  std::string at = "Drive H: " + t.path + "/disk: ";
+  EXPECT_EQ(got, ". .. | . .. | . .. | . .. KEPT.TXT | \n" + at +
+                     "\\DENIED cannot be read (Permission denied); what it holds is left out\n" +
+                     at +
+                     "\\NOSEARCH cannot be read (Permission denied); what it holds is left "
                      "out\n");
 }
 
