@@ -38,11 +38,6 @@ struct HostList {
   int error = 0;                     // errno when the directory could not be read
 };
 
-bool within(const std::string& path, const std::string& dir) {
-  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-         (dir == "/" || path[dir.size()] == '/');
-}
-
 // The entries a DOS program would see. With realroot (a drive's folder, links
 // resolved), a link is taken only when it leads inside that folder and not to
 // the directory holding it or one above: the drive holds nothing else. Without
@@ -357,13 +352,18 @@ class HostDirDisk : public Disk {
 
 }  // namespace
 
+bool within(const std::string& path, const std::string& dir) {
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         (dir == "/" || path[dir.size()] == '/');
+}
+
 std::string hostname(std::string_view dosname) {
   return utf8host() ? cp437toutf8(dosname) : std::string(dosname);
 }
 
-std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
-                                     bool root) {
-  HostList list = hostlist(dir, root);
+std::optional<std::string> hostmatch(const std::string& dir, std::string_view component, bool root,
+                                     const std::string* realroot) {
+  HostList list = hostlist(dir, root, realroot);
   const HostEntry* h = find(list.entries, component);
   if (!h) return std::nullopt;
   return h->host;
