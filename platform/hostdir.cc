@@ -256,8 +256,18 @@ class HostDirDisk : public Disk {
     text = cp437toutf8(text);
     std::string target = root_ + "/" + kLabelFile, temp = target + ".new";
     if (readonly(target)) return Status::fail("is read-only");
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return Status::fail("is read-only");
+    // A new file of its own: what already has the temporary name (a leftover,
+    // a link to somewhere else) is taken away, never written through.
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!f) {
+      if (fd >= 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+      }
+      return Status::fail("is read-only");
+    }
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
               std::fputc('\n', f) != EOF && std::fflush(f) == 0;
     // A rename changes only the name: the label keeps the date it was made on.

@@ -164,6 +164,19 @@ TEST(HostDir, LabelFileIsUtf8) {
   EXPECT_EQ(d->getlabel(8), "\x90T\x90        ");
 }
 
+// L writes the label file through a fresh temporary file: whatever a copied
+// folder holds under that name (a link to a file elsewhere, a leftover) is
+// replaced, never written through.
+TEST(HostDir, LabelIsWrittenOnlyInTheFolder) {
+  TempDir t;
+  ASSERT_TRUE(t.sh("mkdir disk && echo mine > victim && ln -s ../victim disk/.dornavik-label.new"));
+  auto d = mapped({{'H', t / "disk"}});
+  ASSERT_TRUE(d->createlabel(8, "GAMES      "));
+  EXPECT_EQ(testing::readall(t / "victim"), "mine\n");
+  EXPECT_EQ(testing::readall(t / "disk/.dornavik-label"), "GAMES\n");
+  EXPECT_EQ(d->getlabel(8), "GAMES      ");
+}
+
 TEST(HostDir, HintsForDrivesMappedAsNobodyMeant) {
   TempDir t;
   ASSERT_TRUE(
