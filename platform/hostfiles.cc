@@ -285,6 +285,7 @@ class HostFiles : public Files {
     if (in < 0) return false;
     struct stat st;
     auto [dir, base] = dirbase(to);
+    removeleftovers(dir, base);
     std::string tmpl = dir + "/" + tempprefix(base) + "XXXXXX";
     int fd = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? ::mkstemp(tmpl.data()) : -1;
     if (fd < 0) {

@@ -170,6 +170,13 @@ TEST_F(HostFilesTest, SaveRemovesOnlyItsOwnLeftovers) {
   for (const char* n : gone)
     EXPECT_FALSE(std::filesystem::exists(p(std::string("Data/Sub/") + n))) << n;
   for (const char* n : kept) EXPECT_EQ(readall(p(std::string("Data/Sub/") + n)), "mine") << n;
+
+  // The .BAK copy of a linked database is made the same way, and tidied so.
+  ASSERT_TRUE(t.sh("ln -s Sub/dornavik.dir Data/LINKED.DIR"));
+  testing::writeall(p("Data/.LINKED.BAK.~q9W8e7"), "half");
+  ASSERT_TRUE(files->rename(p("DATA\\LINKED.DIR"), p("DATA\\LINKED.BAK")));
+  EXPECT_EQ(readall(p("Data/LINKED.BAK")), "new");
+  EXPECT_FALSE(std::filesystem::exists(p("Data/.LINKED.BAK.~q9W8e7")));
 }
 
 TEST_F(HostFilesTest, NewFilesGetTheNameAsTyped) {
