@@ -180,11 +180,13 @@ TEST(HostDir, LabelIsWrittenOnlyInTheFolder) {
 TEST(HostDir, HintsForDrivesMappedAsNobodyMeant) {
   TempDir t;
   ASSERT_TRUE(
-      t.sh("mkdir imgs mixed other empty && touch imgs/a.img imgs/b.img imgs/.seen "
-           "mixed/a.img mixed/b.IMA other/a.img other/notes.txt"));
+      t.sh("mkdir imgs mixed other empty 'old [1990]' \"Bob's\" && touch imgs/a.img imgs/b.img "
+           "imgs/.seen mixed/a.img mixed/b.IMA other/a.img other/notes.txt 'old [1990]/a.img' "
+           "\"Bob's/a.img\""));
   static const struct {
     const char* folder;
-    const char* told;  // after the drive's name and path; empty: nothing
+    const char* told;          // after the drive's name and path; empty: nothing
+    const char* as = nullptr;  // how TAVO_H names the folder, when not as it is
   } cases[] = {
       {"imgs",
        " holds only disk images, read here as plain files; to read them as disks one "
@@ -192,11 +194,19 @@ TEST(HostDir, HintsForDrivesMappedAsNobodyMeant) {
       {"mixed",
        " holds only disk images, read here as plain files; to read them as disks one "
        "after another: TAVO_H='@/mixed/*.*'"},
+      // The example works as typed: glob characters and quotes in the path are escaped.
+      {"old [1990]",
+       " holds only disk images, read here as plain files; to read them as disks one "
+       "after another: TAVO_H='@/old \\[1990]/*.img'",
+       "old \\[1990]"},
+      {"Bob's",
+       " holds only disk images, read here as plain files; to read them as disks one "
+       "after another: TAVO_H='@/Bob'\\''s/*.img'"},
       {"other", ""},
       {"empty", ""},
   };
   for (const auto& c : cases) {
-    auto d = mapped({{'H', t / c.folder}});
+    auto d = mapped({{'H', t / (c.as ? c.as : c.folder)}});
     std::vector<std::string> told;
     d->warn = [&](const std::string& w) { told.push_back(w); };
     for (int i = 0; i < 2; ++i) names(*d, "H:\\*.*", kAll);  // said once only
