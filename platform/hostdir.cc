@@ -218,6 +218,10 @@ class HostDirDisk : public Disk {
 
   std::optional<Entry> label() override {
     std::string path = root_ + "/" + kLabelFile;
+    // The folder's own file: a link to one elsewhere is no label.
+    std::string real = realof(path);
+    if (real.empty() || !within(real, realroot_.empty() ? realof(root_) : realroot_))
+      return std::nullopt;
     // Non-blocking, and only a plain file: a pipe of that name must not hang the drive.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;

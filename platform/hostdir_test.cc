@@ -164,13 +164,16 @@ TEST(HostDir, LabelFileIsUtf8) {
   EXPECT_EQ(d->getlabel(8), "\x90T\x90        ");
 }
 
-// L writes the label file through a fresh temporary file: whatever a copied
-// folder holds under that name (a link to a file elsewhere, a leftover) is
-// replaced, never written through.
-TEST(HostDir, LabelIsWrittenOnlyInTheFolder) {
+// The label file is the folder's own: one that leads outside is no label, and
+// L writes through a fresh temporary file, so whatever a copied folder holds
+// under that name (a link to a file elsewhere, a leftover) is replaced, never
+// written through.
+TEST(HostDir, LabelFileStaysInTheFolder) {
   TempDir t;
-  ASSERT_TRUE(t.sh("mkdir disk && echo mine > victim && ln -s ../victim disk/.dornavik-label.new"));
+  ASSERT_TRUE(t.sh("mkdir disk && echo mine > victim && ln -s ../victim disk/.dornavik-label"));
   auto d = mapped({{'H', t / "disk"}});
+  EXPECT_EQ(d->getlabel(8), std::nullopt);
+  ASSERT_TRUE(t.sh("mv disk/.dornavik-label disk/.dornavik-label.new"));
   ASSERT_TRUE(d->createlabel(8, "GAMES      "));
   EXPECT_EQ(testing::readall(t / "victim"), "mine\n");
   EXPECT_EQ(testing::readall(t / "disk/.dornavik-label"), "GAMES\n");
