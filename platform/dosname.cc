@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "platform/cp437.h"
@@ -165,6 +166,10 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
   std::vector<Name11> out(hostnames.size());
   std::vector<bool> done(hostnames.size());
   std::set<Name11> taken;
+  // Where the tail search of each short base and extension goes on: every
+  // tail below it is taken, and taken names never come free again, so many
+  // alike names cost no more than as many different ones.
+  std::map<std::string, unsigned> nexttail;
   for (size_t i = 0; i < hostnames.size(); ++i) {
     auto n = hostnames[i].empty() || hostnames[i][0] == '.' ? std::nullopt : fits83(hostnames[i]);
     if (n && taken.insert(*n).second) {
@@ -182,7 +187,8 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
     std::string base = shortpart(h.substr(0, dot), 8);
     std::string ext = dot == std::string_view::npos ? "" : shortpart(h.substr(dot + 1), 3);
     if (base.empty()) base.push_back('_');
-    for (unsigned k = 1;; ++k) {
+    unsigned& from = nexttail.try_emplace(base + "." + ext, 1).first->second;
+    for (unsigned k = from;; ++k) {
       char tail[12];
       int len = std::snprintf(tail, sizeof tail, "~%u", k);
       size_t keep = std::min(base.size(), size_t(8 - len));
@@ -194,6 +200,7 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
       n = stored(n);
       if (taken.insert(n).second) {
         out[i] = n;
+        from = k + 1;
         break;
       }
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 namespace platform {
 namespace {
 
@@ -113,6 +116,28 @@ TEST(DosName, LongHostNamesGetUniqueShortNames) {
   auto got = shortnames(host);
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s11(got[i]), want[i]) << host[i];
+}
+
+// A folder of thousands of alike long names: the tails count on past the
+// names taken already, and the base gives way as the tail grows.
+TEST(DosName, ManyAlikeNamesCountOn) {
+  std::vector<std::string> host;
+  char name[64];
+  for (int i = 0; i < 10010; ++i) {
+    std::snprintf(name, sizeof name, "photo from holiday %05d.jpg", i);
+    host.push_back(name);
+  }
+  host.push_back("PHOTOF~2.JPG");  // a short name already there
+  auto got = shortnames(host);
+  static const struct {
+    size_t index;
+    const char* want;
+  } cases[] = {
+      {0, "PHOTOF~1JPG"},  {1, "PHOTOF~3JPG"},    {7, "PHOTOF~9JPG"},     {8, "PHOTO~10JPG"},
+      {98, "PHOT~100JPG"}, {9998, "PH~10000JPG"}, {10010, "PHOTOF~2JPG"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s11(got[c.index]), c.want) << c.index;
+  EXPECT_EQ(std::set<Name11>(got.begin(), got.end()).size(), got.size());
 }
 
 // Only ASCII letters fold: code page 437 letters are other names to DOS.
