@@ -31,9 +31,14 @@ void restore() {
   }
 }
 
-// Async-signal-safe: only tcsetattr.
+// Async-signal-safe: only tcgetpgrp and tcsetattr. Only in the foreground:
+// a job the shell goes on with in the background (bg, or kill %1, which
+// continues it so that the signal arrives) would stop again at tcsetattr; a
+// read there stops it until fg, which takes raw mode back.
 void rawagain() {
-  if (wantraw && !rawon && tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawon = 1;
+  if (wantraw && !rawon && tcgetpgrp(STDIN_FILENO) == getpgrp() &&
+      tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
+    rawon = 1;
 }
 
 void onbreak(int) {

@@ -2,6 +2,7 @@
 import os
 import signal
 import subprocess
+import time
 
 import dbbytes as db
 from harness import BEL, DORNAVIK, PROMPT, Case, Session, configbytes, main
@@ -121,6 +122,29 @@ class Terminal(Case):
                 self.send_signal(s, sig)
                 self.resumes_raw(s)
                 self.quit_job(s)
+
+    def test_a_suspended_run_killed_by_the_shell_ends_with_its_rescue_file(self):
+        # kill %1 sends SIGTERM and then SIGCONT, in the background: the run
+        # must end there, not stop again wanting the terminal.
+        s = self.jobshell()
+        s.send("nGAMES\rPLAY\r")
+        s.expect("Name changed to PLAY        in database.\n")
+        s.expect(PROMPT)
+        s.send("\x1a")
+        s.expect("Stopped")
+        s.expect("$ ")
+        s.send("kill %1\r")
+        s.expect("$ ")
+        for _ in range(100):
+            if os.path.exists(self.path("DORNAVIK.RES")):
+                break
+            time.sleep(0.1)
+        self.assertEqual(self.read("DORNAVIK.RES"),
+                         db.sample().replace(b"GAMES      ", b"PLAY       "))
+        s.send("wait; jobs; echo none left\r")
+        s.expect("none left")
+        s.send("exit\r")
+        s.wait()
 
     def quit_job(self, s):
         s.send("qy")
