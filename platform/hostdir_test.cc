@@ -121,6 +121,7 @@ TEST(HostDir, FolderThatCannotBeReadIsNamedAndTheWalkGoesOn) {
     }
     return s + "\n" + told;
   });
+  ASSERT_TRUE(t.sh("chmod 755 disk/DENIED disk/NOSEARCH"));  // so that it can be removed
   // A folder whose names can be listed but not looked into (no x bit) loses
   // its files just the same, and says so.
   std::string at = "Drive H: " + t.path + "/disk: ";
