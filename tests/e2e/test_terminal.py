@@ -2,7 +2,6 @@
 import os
 import signal
 import subprocess
-import time
 
 import dbbytes as db
 from harness import BEL, DORNAVIK, PROMPT, Case, Session, configbytes, main
@@ -133,16 +132,10 @@ class Terminal(Case):
         s.send("\x1a")
         s.expect("Stopped")
         s.expect("$ ")
-        s.send("kill %1\r")
-        s.expect("$ ")
-        for _ in range(100):
-            if os.path.exists(self.path("DORNAVIK.RES")):
-                break
-            time.sleep(0.1)
+        s.send("kill %1; wait; jobs; echo none left\r")
+        s.expect("none left")
         self.assertEqual(self.read("DORNAVIK.RES"),
                          db.sample().replace(b"GAMES      ", b"PLAY       "))
-        s.send("wait; jobs; echo none left\r")
-        s.expect("none left")
         s.send("exit\r")
         s.wait()
 
