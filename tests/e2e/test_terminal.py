@@ -132,8 +132,8 @@ class Terminal(Case):
         s.send("\x1a")
         s.expect("Stopped")
         s.expect("$ ")
-        s.send("kill %1; wait; jobs; echo none left\r")
-        s.expect("none left")
+        s.send("kill %1\r")
+        s.expect("the unsaved catalogue was written to DORNAVIK.RES")
         self.assertEqual(self.read("DORNAVIK.RES"),
                          db.sample().replace(b"GAMES      ", b"PLAY       "))
         s.send("exit\r")
