@@ -4,9 +4,11 @@ reads one folder tree as a disk and quits; the yardstick is
 find DIR -printf '%s %T@ %p\\n' over the same tree (every name, size and date).
 Whole processes, alternating rounds, medians.
 
-Usage: folder_bench.py DORNAVIK [files ...] [--rounds N] [--every K]
+Usage: folder_bench.py DORNAVIK [files ...] [--rounds N] [--every K] [--alike]
   files: one or more tree sizes (default 15150); a new folder every K files
   (default 10; 1 makes about as many folders as files).
+  --alike: instead, one folder of that many alike long names ("photo from
+           holiday 00001.jpg" ...), which all share one short base.
 """
 import os
 import shutil
@@ -34,10 +36,20 @@ def timed(args, **kw):
         return took, out.read()
 
 
-def bench(dornavik, nfiles, rounds, work, every):
+def alike(run, nfiles):
+    top = os.path.join(run, "photos")
+    os.makedirs(top)
+    with open(os.path.join(top, ".dornavik-label"), "w") as f:
+        f.write("PHOTOS\n")
+    for i in range(nfiles):
+        open(os.path.join(top, "photo from holiday %05d.jpg" % i), "w").close()
+    return top
+
+
+def bench(dornavik, nfiles, rounds, work, every, same=False):
     run = os.path.join(work, "n%d" % nfiles)
     os.makedirs(run)
-    top = fixtures.tree(run, 1, nfiles, every=every)[0]
+    top = alike(run, nfiles) if same else fixtures.tree(run, 1, nfiles, every=every)[0]
     folders = sum(1 for _ in os.walk(top))
     with open(os.path.join(run, "BENCH.CNF"), "wb") as f:
         f.write(configbytes(maxfiles=16379, maxdisks=100, maxsubdirs=16379))
@@ -61,6 +73,7 @@ def bench(dornavik, nfiles, rounds, work, every):
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    same = "--alike" in sys.argv
     rounds, every = 11, 10
     if "--rounds" in sys.argv:
         rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
@@ -77,7 +90,7 @@ def main():
     try:
         print("(medians of %d rounds, whole processes, keys from a pipe)" % rounds)
         for n in sizes:
-            bench(dornavik, n, rounds, work, every)
+            bench(dornavik, n, rounds, work, every, same)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
