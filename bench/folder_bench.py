@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 from harness import configbytes  # noqa: E402
 import fixtures  # noqa: E402
-from timing import intoption, timed, workdir  # noqa: E402
+from timing import commandline, timed, workdir  # noqa: E402
 
 
 def bench(dornavik, nfiles, rounds, work, every):
@@ -47,14 +47,8 @@ def bench(dornavik, nfiles, rounds, work, every):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    rounds = intoption(args, "--rounds", 11)
-    every = intoption(args, "--every", 10)
-    if not args:
-        print(__doc__)
-        return 2
-    dornavik = os.path.abspath(args[0])
-    sizes = [int(a) for a in args[1:]] or [15150]
+    (dornavik,), sizes, opt = commandline(__doc__, 1, [15150], rounds=11, every=10)
+    rounds, every = opt["rounds"], opt["every"]
     with workdir("dornavik-folders-") as work:
         print("(medians of %d rounds, whole processes, keys from a pipe)" % rounds)
         for n in sizes:

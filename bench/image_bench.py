@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 from harness import configbytes  # noqa: E402
 import fixtures  # noqa: E402
-from timing import intoption, timed, workdir  # noqa: E402
+from timing import commandline, timed, workdir  # noqa: E402
 
 
 def bench(dornavik, floor, count, rounds, work, small):
@@ -53,13 +53,8 @@ def bench(dornavik, floor, count, rounds, work, small):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    rounds = intoption(args, "--rounds", 11)
-    if len(args) < 2:
-        print(__doc__)
-        return 2
-    dornavik, floor = os.path.abspath(args[0]), os.path.abspath(args[1])
-    counts = [int(c) for c in args[2:]] or [1000]
+    (dornavik, floor), counts, opt = commandline(__doc__, 2, [1000], rounds=11)
+    rounds = opt["rounds"]
     with workdir("dornavik-images-") as work:
         print("(medians of %d rounds, whole processes, keys from a pipe)" % rounds)
         for c in counts:

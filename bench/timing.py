@@ -1,6 +1,7 @@
-"""What the bench scripts share: timing one whole process, reading a number
-option off the command line, and a work folder that goes away afterwards."""
+"""What the bench scripts share: timing one whole process, reading the
+command line, and a work folder that goes away afterwards."""
 import contextlib
+import os
 import shutil
 import subprocess
 import sys
@@ -31,6 +32,19 @@ def intoption(args, name, default):
     value = int(sys.argv[sys.argv.index(name) + 1])
     args.remove(str(value))
     return value
+
+
+def commandline(doc, programs, sizes, **options):
+    """Reads the command line PROGRAM... [size ...] [--NAME N ...]: the paths of
+    `programs` programs, the sizes (or the default list) and each option given
+    as NAME=default. Without the programs, prints doc and stops with status 2."""
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    values = {name: intoption(args, "--" + name, default) for name, default in options.items()}
+    if len(args) < programs:
+        print(doc)
+        sys.exit(2)
+    paths = [os.path.abspath(a) for a in args[:programs]]
+    return paths, [int(a) for a in args[programs:]] or sizes, values
 
 
 @contextlib.contextmanager
