@@ -13,27 +13,14 @@ Usage: folder_bench.py DORNAVIK [files ...] [--rounds N] [--every K] [--alike]
 import os
 import shutil
 import statistics
-import subprocess
 import sys
-import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 from harness import configbytes  # noqa: E402
 import fixtures  # noqa: E402
-
-
-def timed(args, **kw):
-    """Runs args with its output going to a file (a pipe to this script would
-    wake it for every line); returns the time taken and the output."""
-    with tempfile.TemporaryFile() as out:
-        start = time.perf_counter()
-        subprocess.run(args, stdout=out, stderr=subprocess.DEVNULL, **kw)
-        took = time.perf_counter() - start
-        out.seek(0)
-        return took, out.read()
+from timing import commandline, timed, workdir  # noqa: E402
 
 
 def alike(run, nfiles):
@@ -72,27 +59,13 @@ def bench(dornavik, nfiles, rounds, work, every, same=False):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    (dornavik,), sizes, opt = commandline(__doc__, 1, [15150], rounds=11, every=10)
+    rounds, every = opt["rounds"], opt["every"]
     same = "--alike" in sys.argv
-    rounds, every = 11, 10
-    if "--rounds" in sys.argv:
-        rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
-        args.remove(str(rounds))
-    if "--every" in sys.argv:
-        every = int(sys.argv[sys.argv.index("--every") + 1])
-        args.remove(str(every))
-    if not args:
-        print(__doc__)
-        return 2
-    dornavik = os.path.abspath(args[0])
-    sizes = [int(a) for a in args[1:]] or [15150]
-    work = tempfile.mkdtemp(prefix="dornavik-folders-")
-    try:
+    with workdir("dornavik-folders-") as work:
         print("(medians of %d rounds, whole processes, keys from a pipe)" % rounds)
         for n in sizes:
             bench(dornavik, n, rounds, work, every, same)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
     return 0
 
 
