@@ -4,7 +4,9 @@ and folder trees, built once into a work folder.
 images(work, count): count 1.44M FAT12 images, 16 files each in four folders,
   named disk0000.img ...; with check=True a few are special: unlabelled, named
   like an earlier disk, cut short, FAT16 and FAT32.
-tree(work, disks, files): folder disks disk00 ... holding files in nested folders.
+smallimages(work, count): count 160K images of one file each (sparse copies).
+tree(work, disks, files, every=10): folder disks disk00 ... holding files in nested
+  folders, a new folder every `every` files.
 """
 import os
 import shutil
@@ -85,6 +87,45 @@ def special(work, path, kind):
     fill(path, 7, os.path.join(work, "srcx"))
 
 
+def sparsecopy(src, dst):
+    """A copy that writes only the blocks holding something (a 160K floppy is
+    mostly zeros): thousands of images take little room."""
+    with open(src, "rb") as f:
+        data = f.read()
+    with open(dst, "wb") as f:
+        for at in range(0, len(data), 4096):
+            block = data[at:at + 4096]
+            if block.count(0) != len(block):
+                f.seek(at)
+                f.write(block)
+        f.truncate(len(data))
+
+
+def smallimages(work, count):
+    """count 160K images of one file each, named disk00000.img ... (sparse copies)."""
+    img = os.path.join(work, "small.img")
+    sh("mformat", "-C", "-f", "160", "-N", "1986ABCD", "-v", "S", "-i", img, "::")
+    host = os.path.join(work, "ONE.TXT")
+    with open(host, "w") as f:
+        f.write("one file\n" * 50)
+    sh("touch", "-d", "1987-06-05 04:03:02", host)
+    sh("mcopy", "-m", "-i", img, host, "::/ONE.TXT")
+    os.remove(host)
+    paths = []
+    for i in range(count):
+        p = os.path.join(work, "disk%05d.img" % i)
+        sparsecopy(img, p)
+        with open(p, "r+b") as f:  # the label: the root's first entry (byte 1536) and the boot sector
+            name = (b"S%05d" % i).ljust(11)
+            f.seek(1536)
+            f.write(name)
+            f.seek(43)
+            f.write(name)
+        paths.append(p)
+    os.remove(img)
+    return paths
+
+
 def images(work, count, check=False):
     """The images, in name order; returns their paths and what the A option is
     asked at each (None, "replace", "name")."""
@@ -117,7 +158,7 @@ def images(work, count, check=False):
     return paths, asks
 
 
-def tree(work, disks, files, check=False):
+def tree(work, disks, files, check=False, every=10):
     """Folder disks disk00 ...: files spread over nested folders, ten to a folder
     on average; with check=True also long, odd and hidden names, and labels."""
     paths = []
@@ -132,7 +173,7 @@ def tree(work, disks, files, check=False):
         per = files // disks + (1 if d < files % disks else 0)
         folders = [top]
         for i in range(per):
-            if i % 10 == 9:
+            if i % every == every - 1:
                 parent = folders[(len(folders) - 1) // 8]  # a shallow tree, eight to a folder
                 sub = os.path.join(parent, "sub%d" % i if not check or i % 4 else "Long Folder %d" % i)
                 os.makedirs(sub)

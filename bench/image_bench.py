@@ -4,37 +4,28 @@ pipe, adds every image (1.44M, 16 files each) and quits; the floor program
 (imagefloor) reads the same boot sectors, FATs and directories of the same
 images. Whole processes, alternating rounds, medians.
 
-Usage: image_bench.py DORNAVIK IMAGEFLOOR [images ...] [--rounds N]
+Usage: image_bench.py DORNAVIK IMAGEFLOOR [images ...] [--rounds N] [--small]
   images: one or more counts (default 1000); several show how the cost grows.
+  --small: 160K images of one file each, so that the counts can go up to the
+  most disks a catalogue holds (16379).
 """
 import os
 import shutil
 import statistics
-import subprocess
 import sys
-import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 from harness import configbytes  # noqa: E402
 import fixtures  # noqa: E402
+from timing import commandline, timed, workdir  # noqa: E402
 
 
-def timed(args, **kw):
-    start = time.perf_counter()
-    p = subprocess.run(args, capture_output=True, **kw)
-    took = time.perf_counter() - start
-    if p.returncode not in (0, 1):
-        sys.exit("%s failed: %s" % (args[0], p.stderr.decode("latin-1")))
-    return took, p.stdout
-
-
-def bench(dornavik, floor, count, rounds, work):
+def bench(dornavik, floor, count, rounds, work, small):
     disks = os.path.join(work, "n%d" % count)
     os.makedirs(disks)
-    paths, _ = fixtures.images(disks, count)
+    paths = fixtures.smallimages(disks, count) if small else fixtures.images(disks, count)[0]
     with open(os.path.join(disks, "BENCH.CNF"), "wb") as f:
         f.write(configbytes(maxfiles=16379, maxdisks=16379, maxsubdirs=16379, arc=True))
     env = dict(fixtures.ENV, TAVOCNF="BENCH.CNF", TAVO_A=os.path.join(disks, "disk*.img"),
@@ -42,41 +33,32 @@ def bench(dornavik, floor, count, rounds, work):
     keys = b"A" + b" " * count + b"xQY"
     ours, base, quit = [], [], []
     for r in range(rounds + 1):
-        t, out = timed([dornavik], input=keys, cwd=disks, env=env)
+        t, out = timed([dornavik], input=keys, cwd=disks, env=env, check=True)
         added = out.count(b"Volume name: ")
         if added != count:
             sys.exit("dornavik read %d of %d disks:\n%s" % (added, count, out[-1500:]))
-        f, _ = timed([floor] + paths)
-        q, _ = timed([dornavik], input=b"QY", cwd=disks, env=env)
+        f, _ = timed([floor] + paths, check=True)
+        q, _ = timed([dornavik], input=b"QY", cwd=disks, env=env, check=True)
         if r:  # the first round warms the caches
             ours.append(t)
             base.append(f)
             quit.append(q)
     a, b, q = (statistics.median(x) for x in (ours, base, quit))
-    print("%6d images  A %8.3f s (%6.1f us/image)   floor %8.3f s (%6.1f us/image)   "
-          "ratio %5.2f   start-and-quit %.4f s" %
-          (count, a, a / count * 1e6, b, b / count * 1e6, a / b, q))
+    # Each round's ratio, then their median: a busy machine slows both of a pair.
+    pair = statistics.median(x / y for x, y in zip(ours, base))
+    print("%6d %s  A %8.3f s (%6.1f us/image)   floor %8.3f s (%6.1f us/image)   "
+          "ratio %5.2f (median of the rounds' ratios)   start-and-quit %.4f s" %
+          (count, "small images" if small else "images", a, a / count * 1e6, b, b / count * 1e6, pair, q))
     shutil.rmtree(disks)
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    rounds = 11
-    if "--rounds" in sys.argv:
-        rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
-        args.remove(str(rounds))
-    if len(args) < 2:
-        print(__doc__)
-        return 2
-    dornavik, floor = os.path.abspath(args[0]), os.path.abspath(args[1])
-    counts = [int(c) for c in args[2:]] or [1000]
-    work = tempfile.mkdtemp(prefix="dornavik-images-")
-    try:
+    (dornavik, floor), counts, opt = commandline(__doc__, 2, [1000], rounds=11)
+    rounds = opt["rounds"]
+    with workdir("dornavik-images-") as work:
         print("(medians of %d rounds, whole processes, keys from a pipe)" % rounds)
         for c in counts:
-            bench(dornavik, floor, c, rounds, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+            bench(dornavik, floor, c, rounds, work, "--small" in sys.argv)
     return 0
 
 

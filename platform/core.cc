@@ -1,5 +1,6 @@
 #include "platform/core.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,26 +25,58 @@ int sizeclass(uint32_t size) {
 
 }  // namespace
 
+void Core::Holes::settle(uint32_t bucket) {
+  uint32_t i = bucket + kBuckets;
+  lowest[i] = small[bucket].empty() ? ~0u : *small[bucket].begin();
+  for (i >>= 1; i; i >>= 1) lowest[i] = std::min(lowest[2 * i], lowest[2 * i + 1]);
+}
+
+uint32_t Core::Holes::lowestfrom(uint32_t bucket) const {
+  uint32_t best = ~0u;
+  for (uint32_t l = bucket + kBuckets, r = 2 * kBuckets; l < r; l >>= 1, r >>= 1) {
+    if (l & 1) best = std::min(best, lowest[l++]);
+    if (r & 1) best = std::min(best, lowest[--r]);
+  }
+  return best;
+}
+
 void Core::Holes::add(uint32_t addr, uint32_t size) {
   int c = sizeclass(size);
-  classes[c][addr] = size;
+  if (size < kSmall) {
+    small[size / 2].insert(addr);
+    settle(size / 2);
+    ++smallcount[c];
+  } else {
+    classes[c][addr] = size;
+  }
   nonempty |= 1u << c;
 }
 
 void Core::Holes::remove(uint32_t addr, uint32_t size) {
   int c = sizeclass(size);
-  classes[c].erase(addr);
-  if (classes[c].empty()) nonempty &= ~(1u << c);
+  if (size < kSmall) {
+    small[size / 2].erase(addr);
+    settle(size / 2);
+    if (--smallcount[c] == 0) nonempty &= ~(1u << c);
+  } else {
+    classes[c].erase(addr);
+    if (classes[c].empty()) nonempty &= ~(1u << c);
+  }
 }
 
 void Core::Holes::resize(uint32_t addr, uint32_t from, uint32_t to) {
-  if (sizeclass(from) == sizeclass(to))
+  if (from >= kSmall && sizeclass(from) == sizeclass(to))
     classes[sizeclass(from)].find(addr)->second = to;
   else
     move(addr, from, addr, to);
 }
 
 void Core::Holes::move(uint32_t addr, uint32_t size, uint32_t to, uint32_t tosize) {
+  if (size < kSmall || tosize < kSmall) {
+    remove(addr, size);
+    add(to, tosize);
+    return;
+  }
   int c = sizeclass(size), d = sizeclass(tosize);
   auto node = classes[c].extract(addr);  // its allocation serves the moved hole
   if (classes[c].empty()) nonempty &= ~(1u << c);
@@ -56,11 +89,18 @@ void Core::Holes::move(uint32_t addr, uint32_t size, uint32_t to, uint32_t tosiz
 uint32_t Core::Holes::firstfit(uint32_t need) const {
   uint32_t best = 0;
   int c = sizeclass(need);
-  for (const auto& [addr, size] : classes[c])  // the one class that may hold misfits
-    if (size >= need) {
-      best = addr;
-      break;
-    }
+  if (need < kSmall) {
+    // Every small hole of the size asked for or larger, in one look; then
+    // every large one fits.
+    if (uint32_t a = lowestfrom((need + 1) / 2); a != ~0u) best = a;
+    c = sizeclass(kSmall) - 1;
+  } else {
+    for (const auto& [addr, size] : classes[c])  // the one class that may hold misfits
+      if (size >= need) {
+        best = addr;
+        break;
+      }
+  }
   // Only the classes that hold a hole are looked at: a heap that grows
   // without holes, as a load does, pays nothing here.
   for (uint32_t m = c == 31 ? 0 : nonempty >> (c + 1) << (c + 1); m; m &= m - 1) {
@@ -72,29 +112,67 @@ uint32_t Core::Holes::firstfit(uint32_t need) const {
 
 void Core::Holes::clear() {
   for (auto& m : classes) m.clear();
+  for (auto& b : small) b.clear();
+  lowest.fill(~0u);
+  smallcount.fill(0);
   nonempty = 0;
 }
 
+namespace {
+
+inline size_t slotof(uint32_t addr, size_t mask) {
+  uint64_t h = uint64_t(addr) * 0x9E3779B97F4A7C15ull;
+  return size_t(h ^ h >> 32) & mask;
+}
+
+}  // namespace
+
 Core::Block* Core::at(uint32_t addr) {
-  if (addr & 1) return nullptr;
-  uint32_t i = addr >> 1, p = i >> kPageBits;
-  if (p >= pages_.size() || !pages_[p]) return nullptr;
-  Block* b = &pages_[p][i & ((1u << kPageBits) - 1)];
-  return b->size ? b : nullptr;
+  if (addr & 1 || slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = slotof(addr, mask);; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.addr == addr) return s.block.size ? &s.block : nullptr;
+    if (s.addr == 0) return nullptr;
+  }
 }
 
 Core::Block& Core::slot(uint32_t addr) {
-  uint32_t i = addr >> 1, p = i >> kPageBits;
-  if (p < pages_.size() && pages_[p]) [[likely]]
-    return pages_[p][i & ((1u << kPageBits) - 1)];
+  if (!slots_.empty()) [[likely]] {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = slotof(addr, mask);; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.addr == addr) return s.block;
+      if (s.addr == 0) {
+        if ((taken_ + 1) * 8 > slots_.size() * 5) break;  // five eighths full: afresh
+        s.addr = addr;
+        ++taken_;
+        return s.block;
+      }
+    }
+  }
   return newslot(addr);
 }
 
 Core::Block& Core::newslot(uint32_t addr) {
-  uint32_t i = addr >> 1, p = i >> kPageBits;
-  if (p >= pages_.size()) pages_.resize(p + 1);
-  if (!pages_[p]) pages_[p] = std::make_unique<Block[]>(size_t(1) << kPageBits);
-  return pages_[p][i & ((1u << kPageBits) - 1)];
+  // Only the live blocks move over, into a table under a third full.
+  std::vector<Slot> old;
+  old.swap(slots_);
+  size_t live = 1;
+  for (const Slot& s : old) live += s.addr && s.block.size;
+  size_t size = 1024;
+  while (size * 5 < live * 16) size *= 2;
+  slots_.assign(size, Slot{});
+  taken_ = 0;
+  const size_t mask = size - 1;
+  for (const Slot& s : old) {
+    if (!s.addr || !s.block.size) continue;
+    size_t i = slotof(s.addr, mask);
+    while (slots_[i].addr) i = (i + 1) & mask;
+    slots_[i] = s;
+    ++taken_;
+  }
+  return slot(addr);
 }
 
 uint32_t Core::take(uint32_t n) {
@@ -180,7 +258,8 @@ void Core::reset(uint32_t budget) {
   budget_ = budget;
   top_ = 16;
   last_ = 0;
-  pages_.clear();
+  slots_.clear();
+  taken_ = 0;
   holes_.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,18 +45,34 @@ class Core {
   uint32_t budget_;
   uint32_t top_ = 16;  // the first bytes are the runtime's own
   uint32_t last_ = 0;  // the highest block below top_, 0 when there is none
-  // The blocks below top_, by address. Every address is even, so a block's
-  // books sit in slot addr / 2 of a page made on first use: no node per block.
-  static constexpr uint32_t kPageBits = 11;  ///< slots per page, as a power of two
-  std::vector<std::unique_ptr<Block[]>> pages_;
+  // The blocks below top_, by address: a table with open addressing, twelve
+  // bytes a block. A slot whose size is 0 names an address where no block
+  // starts now; it keeps its place until the table is made afresh.
+  struct Slot {
+    uint32_t addr = 0;  ///< 0: empty
+    Block block{0, 0};
+  };
+  std::vector<Slot> slots_;
+  uint32_t taken_ = 0;  ///< slots with an address, dead ones included
   Block* at(uint32_t addr);
-  Block& slot(uint32_t addr);
-  Block& newslot(uint32_t addr);  ///< slot, making its page
-  // The free blocks among them, by size class (the size's highest bit) and
-  // address, so that the first fit needs one look per class, not a walk.
+  Block& slot(uint32_t addr);     ///< the books at addr, made when there are none
+  Block& newslot(uint32_t addr);  ///< slot, making the table afresh first
+  // The free blocks among them. Small ones by exact size, with the lowest
+  // address of each run of sizes kept in a tree; larger ones by size class
+  // (the size's highest bit) and address. The first fit so needs a few looks,
+  // not a walk, however many holes there are.
   struct Holes {
-    std::array<std::map<uint32_t, uint32_t>, 32> classes;
-    uint32_t nonempty = 0;  ///< bit k set: classes[k] holds a hole
+    static constexpr uint32_t kSmall = 512;                ///< holes below this go by exact size
+    static constexpr uint32_t kBuckets = kSmall / 2;       ///< sizes are even
+    std::array<std::map<uint32_t, uint32_t>, 32> classes;  ///< holes of kSmall bytes and more
+    std::array<std::set<uint32_t>, kBuckets> small;        ///< addresses of the holes of 2i bytes
+    std::array<uint32_t, 2 * kBuckets> lowest;  ///< the tree: lowest address of its sizes, ~0 none
+    std::array<uint32_t, 32> smallcount{};      ///< small holes by class
+    uint32_t nonempty = 0;                      ///< bit k set: a hole of class k
+    Holes() { lowest.fill(~0u); }
+    void settle(uint32_t bucket);
+    /// The lowest address of a small hole of 2 * bucket bytes or more, ~0 for none.
+    uint32_t lowestfrom(uint32_t bucket) const;
     void add(uint32_t addr, uint32_t size);
     void remove(uint32_t addr, uint32_t size);
     /// The hole at addr grows from from to to bytes.

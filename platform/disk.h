@@ -15,6 +15,8 @@
 #include "platform/drive.h"
 #include "platform/system.h"
 
+struct stat;
+
 namespace platform {
 
 /// One directory entry as DOS listed it.
@@ -93,8 +95,9 @@ class DosDrives : public Drives {
   bool write(int drive, const std::optional<std::string>& old11, std::string_view new11);
 };
 
-/// A disk image or block device at path; mounted on the first ready().
-std::unique_ptr<Disk> fatdisk(const std::string& path);
+/// A disk image or block device at path; mounted on the first ready(), which
+/// takes seen (the path's status just looked up), when given, as its own.
+std::unique_ptr<Disk> fatdisk(const std::string& path, const struct stat* seen = nullptr);
 /// A host directory acting as a disk.
 std::unique_ptr<Disk> hostdirdisk(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "platform/cp437.h"
@@ -178,6 +179,11 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
       done[i] = true;
     }
   }
+  // The tails ~1..~9 share what they keep of the base, and so do ~10..~99 and
+  // so on. Names once taken stay taken, so a kept part whose ~k was the first
+  // free one goes on at ~k+1 next time: a folder of many long names alike is
+  // not tried from ~1 for every name.
+  std::map<std::string, unsigned> next;  // kept part, tail length and extension: first k left
   for (size_t i = 0; i < hostnames.size(); ++i) {
     if (done[i]) continue;
     bool lossy = false;
@@ -188,16 +194,27 @@ std::vector<Name11> shortnames(const std::vector<std::string>& hostnames) {
     std::string base = shortpart(h.substr(0, dot), 8);
     std::string ext = dot == std::string_view::npos ? "" : shortpart(h.substr(dot + 1), 3);
     if (base.empty()) base.push_back('_');
+    unsigned* from = nullptr;
+    unsigned limit = 0;  // the first k of the next tail length
     for (unsigned k = 1;; ++k) {
       char tail[12];
       int len = std::snprintf(tail, sizeof tail, "~%u", k);
       size_t keep = std::min(base.size(), size_t(8 - len));
+      if (k >= limit) {
+        limit = k * 10;
+        from = &next[base.substr(0, keep) + char('0' + len) + ext];
+        if (*from > k) {
+          k = std::min(*from, limit) - 1;
+          continue;
+        }
+      }
       Name11 n;
       n.fill(' ');
       base.copy(n.data(), keep);
       std::copy(tail, tail + len, n.data() + keep);
       ext.copy(n.data() + 8, ext.size());
       n = stored(n);
+      *from = k + 1;
       if (taken.insert(n).second) {
         out[i] = n;
         break;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
 namespace platform {
 namespace {
 
@@ -113,6 +117,54 @@ TEST(DosName, LongHostNamesGetUniqueShortNames) {
   auto got = shortnames(host);
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s11(got[i]), want[i]) << host[i];
+}
+
+// Many long names with the same first letters: the tails run on through ~9,
+// ~99 and ~999, each name taking the first that is free, and a new stem starts at ~1.
+TEST(DosName, ShortNamesOfManyAlikeRunOn) {
+  std::vector<std::string> host;
+  for (int i = 0; i < 1200; ++i) {
+    char n[32];
+    std::snprintf(n, sizeof n, "disk%05d.img", i);
+    host.push_back(n);
+  }
+  host.push_back("DISK0~12.IMG");  // fits 8.3 itself: the run steps over it
+  std::sort(host.begin(), host.end());
+  auto got = shortnames(host);
+  std::set<std::string> all;
+  for (const Name11& n : got) all.insert(s11(n));
+  EXPECT_EQ(all.size(), host.size());
+  static const struct {
+    size_t at;
+    const char* want;
+  } cases[] = {{1, "DISK00~1IMG"},    {9, "DISK00~9IMG"},   {10, "DISK0~10IMG"},
+               {11, "DISK0~11IMG"},   {12, "DISK0~13IMG"},  {98, "DISK0~99IMG"},
+               {99, "DISK~100IMG"},   {998, "DISK~999IMG"}, {999, "DIS~1000IMG"},
+               {1000, "DIS~1001IMG"}, {1001, "DISK01~1IMG"}};
+  EXPECT_EQ(s11(got[0]), "DISK0~12IMG");
+  for (const auto& c : cases) EXPECT_EQ(s11(got[c.at]), c.want) << host[c.at];
+}
+
+// A folder of thousands of alike long names: the tails count on past the
+// names taken already, and the base gives way as the tail grows.
+TEST(DosName, ManyAlikeNamesCountOn) {
+  std::vector<std::string> host;
+  char name[64];
+  for (int i = 0; i < 10010; ++i) {
+    std::snprintf(name, sizeof name, "photo from holiday %05d.jpg", i);
+    host.push_back(name);
+  }
+  host.push_back("PHOTOF~2.JPG");  // a short name already there
+  auto got = shortnames(host);
+  static const struct {
+    size_t index;
+    const char* want;
+  } cases[] = {
+      {0, "PHOTOF~1JPG"},  {1, "PHOTOF~3JPG"},    {7, "PHOTOF~9JPG"},     {8, "PHOTO~10JPG"},
+      {98, "PHOT~100JPG"}, {9998, "PH~10000JPG"}, {10010, "PHOTOF~2JPG"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s11(got[c.index]), c.want) << c.index;
+  EXPECT_EQ(std::set<Name11>(got.begin(), got.end()).size(), got.size());
 }
 
 // Only ASCII letters fold: code page 437 letters are other names to DOS.

@@ -180,9 +180,13 @@ class HostDrives : public DosDrives {
       if (::stat(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !imageextension(e)) return;
       ext = ext.empty() || ext == e ? e : "*";
     }
+    // The example works when typed: the folder's glob characters escaped, and
+    // its quotes closed and opened again around a quoted one.
+    std::string quoted;
+    for (char c : globquote(dir) + "/*." + ext) quoted += c == '\'' ? "'\\''" : std::string(1, c);
     std::string var = std::string("TAVO_") + char('A' + drive - 1);
     warn(prefix(drive) + dir + " holds only disk images, read here as plain files; " +
-         "to read them as disks one after another: " + var + "='" + dir + "/*." + ext + "'");
+         "to read them as disks one after another: " + var + "='" + quoted + "'");
   }
 
   Slot* slot(int drive) {
@@ -217,8 +221,8 @@ class HostDrives : public DosDrives {
         const std::string& path = s->paths[s->current];
         if (!s->disk) {
           struct stat st;
-          bool dir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-          s->disk = dir ? hostdirdisk(path) : fatdisk(path);
+          bool known = ::stat(path.c_str(), &st) == 0, dir = known && S_ISDIR(st.st_mode);
+          s->disk = dir ? hostdirdisk(path) : fatdisk(path, known ? &st : nullptr);
           s->disk->warn = [this, drive, path](const std::string& p) {
             if (warn) warn(prefix(drive) + path + ": " + p);
           };
@@ -287,6 +291,7 @@ std::unique_ptr<Search> DosDrives::findfirst(std::string_view pattern, uint16_t 
   auto entries = d->list(p->dirs);
   if (!entries) return nullptr;
   std::vector<FindData> found;
+  found.reserve(entries->size());
   for (const Entry& e : *entries)
     if (wanted(e.attr, attr) && match11(*want, e.name)) found.push_back(finddata(e));
   if (found.empty()) return nullptr;

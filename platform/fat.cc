@@ -233,6 +233,31 @@ uint64_t Volume::freeclusters() {
       const uint8_t* p = chunk.data();
       const uint64_t lim = base + chunk.size();
       if (b_.fatbits == 12) {
+        // Two entries in every three bytes, from an even cluster on.
+        if (c & 1 && c < end && uint64_t(c) + c / 2 + 2 <= lim) {
+          uint64_t o = uint64_t(c) + c / 2 - base;
+          free += (p[o] | uint32_t(p[o + 1]) << 8) >> 4 == 0;
+          ++c;
+        }
+        uint64_t o = uint64_t(c) + c / 2;
+        if (c < end && o + 3 <= lim) {
+          uint64_t pairs = std::min<uint64_t>((end - c) / 2, (lim - o) / 3);
+          const uint8_t* q = p + (o - base);
+          uint64_t k = 0;
+          // Four entries in six bytes, read eight at a time while eight are there:
+          // the top bit of each 12-bit field is set when the field is not zero.
+          constexpr uint64_t kTop = 0x800800800800ull, kLow = 0x7FF7FF7FF7FFull;
+          const bool room = lim >= o + 8;
+          const uint64_t stop = room ? (lim - o - 8) / 3 : 0;  // the last pair with 8 bytes left
+          for (; room && k + 2 <= pairs && k <= stop; k += 2, q += 6) {
+            uint64_t w = get32(q) | uint64_t(get32(q + 4)) << 32;
+            uint64_t set = ((((w & kLow) + kLow) | w) & kTop) >> 11;  // bits 0, 12, 24, 36
+            free += 4 - (set * 0x001001001001ull >> 36 & 0xF);        // their sum, at bit 36
+          }
+          for (; k < pairs; ++k, q += 3)
+            free += ((q[0] | (q[1] & 0x0F) << 8) == 0) + ((q[1] >> 4 | q[2] << 4) == 0);
+          c += uint32_t(2 * pairs);
+        }
         for (; c < end && uint64_t(c) + c / 2 + 2 <= lim; ++c) {
           uint64_t o = uint64_t(c) + c / 2 - base;
           uint32_t v = p[o] | uint32_t(p[o + 1]) << 8;
@@ -272,10 +297,10 @@ DiskFree Volume::diskfree() {
   return d;
 }
 
-std::vector<Entry> Volume::parsedir(const std::vector<uint8_t>& bytes, uint64_t base, bool& end) {
-  std::vector<Entry> out;
-  for (size_t i = 0; i + 32 <= bytes.size(); i += 32) {
-    const uint8_t* p = bytes.data() + i;
+void Volume::parsedir(const uint8_t* bytes, size_t n, uint64_t base, bool& end,
+                      std::vector<Entry>& out) {
+  for (size_t i = 0; i + 32 <= n; i += 32) {
+    const uint8_t* p = bytes + i;
     if (p[0] == 0x00) {
       end = true;
       break;
@@ -291,7 +316,6 @@ std::vector<Entry> Volume::parsedir(const std::vector<uint8_t>& bytes, uint64_t 
     e.offset = base + i;
     out.push_back(e);
   }
-  return out;
 }
 
 const std::vector<Entry>& Volume::readdir(uint32_t cluster, const std::string& path) {
@@ -299,28 +323,27 @@ const std::vector<Entry>& Volume::readdir(uint32_t cluster, const std::string& p
   if (it != dirs_.end()) return it->second;
   std::vector<Entry> all;
   bool end = false;
+  // Read into memory not cleared first: only the bytes read are looked at.
   if (cluster == 0) {
-    std::vector<uint8_t> bytes(b_.rootbytes);
-    size_t got = readat(bytes.data(), bytes.size(), b_.rootstart);
-    if (got < bytes.size()) {
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[b_.rootbytes]);
+    size_t got = readat(bytes.get(), b_.rootbytes, b_.rootstart), n = b_.rootbytes;
+    if (got < n) {
       report("the image is cut short inside the root directory");
-      bytes.resize(got - got % 32);
+      n = got - got % 32;
     }
-    all = parsedir(bytes, b_.rootstart, end);
+    parsedir(bytes.get(), n, b_.rootstart, end, all);
   } else {
     uint64_t max = (uint64_t(kMaxDirEntries) * 32 + b_.clusterbytes - 1) / b_.clusterbytes;
-    std::vector<uint8_t> bytes(b_.clusterbytes);
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[b_.clusterbytes]);
     std::unordered_set<uint32_t> seen;
     std::string what = path.empty() ? "\\" : path;
     // One cluster at a time: the end mark usually comes before the chain's end.
     std::optional<uint32_t> c = cluster;
     for (uint64_t k = 0; c && k < max && sound(*c, seen, what); ++k, c = follow(*c, what)) {
-      size_t got = readat(bytes.data(), bytes.size(), clusteroffset(*c));
-      if (got < bytes.size()) report("the image is cut short inside " + what);
-      std::vector<uint8_t> part(bytes.begin(), bytes.begin() + (got - got % 32));
-      auto es = parsedir(part, clusteroffset(*c), end);
-      all.insert(all.end(), es.begin(), es.end());
-      if (got < bytes.size() || end) break;
+      size_t got = readat(bytes.get(), b_.clusterbytes, clusteroffset(*c));
+      if (got < b_.clusterbytes) report("the image is cut short inside " + what);
+      parsedir(bytes.get(), got - got % 32, clusteroffset(*c), end, all);
+      if (got < b_.clusterbytes || end) break;
     }
   }
   if (dirs_.size() > 4096) dirs_.clear();  // bounded memory on a huge disk
@@ -338,7 +361,7 @@ bool Volume::soundsubdir(const Entry& e, const std::string& path, const std::vec
            ", which is not on the disk; it is left out");
     return false;
   }
-  auto [it, fresh] = owner_.emplace(c, path);
+  auto [it, fresh] = owner_.try_emplace(c, path);
   if (!fresh && it->second != path) {
     report(path + ": this directory shares its clusters with " + it->second + "; it is left out");
     return false;
@@ -380,8 +403,10 @@ std::optional<std::vector<Entry>> Volume::list(const std::vector<std::string>& d
     up.push_back(c);
     path = sub;
   }
+  const std::vector<Entry>& all = readdir(up.back(), path);
   std::vector<Entry> out;
-  for (const Entry& e : readdir(up.back(), path)) {
+  out.reserve(all.size());
+  for (const Entry& e : all) {
     if (issubdir(e) && !isdot(e) && !soundsubdir(e, path + "\\" + dotname(e.name), up)) continue;
     out.push_back(e);
   }

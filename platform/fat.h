@@ -115,7 +115,8 @@ class Volume : public std::enable_shared_from_this<Volume> {
   uint64_t freeclusters();
   // A directory's entries; cluster 0 is the FAT12/16 root. path names it in warnings.
   const std::vector<Entry>& readdir(uint32_t cluster, const std::string& path);
-  std::vector<Entry> parsedir(const std::vector<uint8_t>& bytes, uint64_t base, bool& end);
+  // Appends the entries of n bytes of a directory read at base to out.
+  void parsedir(const uint8_t* bytes, size_t n, uint64_t base, bool& end, std::vector<Entry>& out);
   // False (and a warning) for a subdirectory entry that would make the tree loop.
   bool soundsubdir(const Entry& e, const std::string& path, const std::vector<uint32_t>& up);
   uint32_t rootcluster() const { return b_.fatbits == 32 ? b_.rootcluster : 0; }

@@ -304,6 +304,7 @@ TEST(FatMtools, FreeSpaceOfAFatCutShort) {
       {"mkfs.fat -F 32 -s 1 -C d.img 40000", 65539},
       {"mkfs.fat -F 32 -s 1 -C d.img 40000", 200000},
       {"mformat -C -f 1440 -i d.img ::", 1001},
+      {"mformat -C -f 1440 -i d.img ::", 9},  // two pairs in fewer bytes than a word
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.make) + " cut at " + std::to_string(c.cut));

@@ -82,11 +82,18 @@ class FileSource : public Source {
 
 class FatDisk : public Disk {
  public:
-  explicit FatDisk(std::string path) : path_(std::move(path)) {}
+  FatDisk(std::string path, const struct stat* seen) : path_(std::move(path)) {
+    if (seen) {
+      seen_ = *seen;
+      fresh_ = true;
+    }
+  }
 
   Status ready() override {
-    struct stat st;
-    if (::stat(path_.c_str(), &st) != 0) {
+    struct stat st = seen_;
+    bool fresh = fresh_;
+    fresh_ = false;
+    if (!fresh && ::stat(path_.c_str(), &st) != 0) {
       vol_.reset();
       return Status::fail(errno == ENOENT ? "does not exist" : "cannot be read: " + why(errno));
     }
@@ -155,6 +162,8 @@ class FatDisk : public Disk {
   }
 
   std::string path_;
+  struct stat seen_ {};  // the status the drive just looked up, for the first ready()
+  bool fresh_ = false;
   std::shared_ptr<Volume> vol_;
   struct stat st_ {};
   std::chrono::steady_clock::time_point last_{};
@@ -162,8 +171,8 @@ class FatDisk : public Disk {
 
 }  // namespace
 
-std::unique_ptr<Disk> fatdisk(const std::string& path) {
-  return std::make_unique<FatDisk>(path);
+std::unique_ptr<Disk> fatdisk(const std::string& path, const struct stat* seen) {
+  return std::make_unique<FatDisk>(path, seen);
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <optional>
 #include <set>
 
 #include "platform/cp437.h"
@@ -29,7 +30,12 @@ struct HostEntry {
   std::string host;  // name in the host directory
   Name11 name;       // its 8.3 name
   struct stat st;    // what it is (symbolic links followed)
+  // host as code page 437 text in capitals, made at the first look-up by name
+  // and kept with the listing: a walk finds each folder by its name.
+  mutable std::optional<std::string> folded;
 };
+
+std::string folded(std::string_view name, bool utf8);
 
 // A directory's entries, and what could not be taken in.
 struct HostList {
@@ -37,11 +43,6 @@ struct HostList {
   std::vector<std::string> leftout;  // links left out: host name and why
   int error = 0;                     // errno when the directory could not be read
 };
-
-bool within(const std::string& path, const std::string& dir) {
-  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-         (dir == "/" || path[dir.size()] == '/');
-}
 
 // The entries a DOS program would see. With realroot (a drive's folder, links
 // resolved), a link is taken only when it leads inside that folder and not to
@@ -60,6 +61,13 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
   }
   const int fd = ::dirfd(d);
   if (self && ::fstat(fd, self) != 0) self->st_mode = 0;
+  // Without search permission the names can be listed but nothing they name
+  // can be looked at or opened: the folder cannot be read either.
+  if (::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+    out.error = errno;
+    ::closedir(d);
+    return out;
+  }
   std::string realdir;  // looked up for the first link only
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
@@ -115,10 +123,12 @@ const HostEntry* find(const std::vector<HostEntry>& list, std::string_view compo
   std::string want = hostname(component);
   for (const HostEntry& h : list)
     if (h.host == want) return &h;
-  bool utf8 = utf8host();
   std::string key = folded(component, false);
-  for (const HostEntry& h : list)
-    if (folded(h.host, utf8) == key) return &h;
+  bool utf8 = utf8host();
+  for (const HostEntry& h : list) {
+    if (!h.folded) h.folded = folded(h.host, utf8);
+    if (*h.folded == key) return &h;
+  }
   if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end()) {
     for (char& c : *n) c = char(cp437upper(static_cast<unsigned char>(c)));
     for (const HostEntry& h : list)
@@ -215,6 +225,10 @@ class HostDirDisk : public Disk {
 
   std::optional<Entry> label() override {
     std::string path = root_ + "/" + kLabelFile;
+    // The folder's own file: a link to one elsewhere is no label.
+    std::string real = realof(path);
+    if (real.empty() || !within(real, realroot_.empty() ? realof(root_) : realroot_))
+      return std::nullopt;
     // Non-blocking, and only a plain file: a pipe of that name must not hang the drive.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -252,8 +266,18 @@ class HostDirDisk : public Disk {
     text = cp437toutf8(text);
     std::string target = root_ + "/" + kLabelFile, temp = target + ".new";
     if (readonly(target)) return Status::fail("is read-only");
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return Status::fail("is read-only");
+    // A new file of its own: what already has the temporary name (a leftover,
+    // a link to somewhere else) is taken away, never written through.
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!f) {
+      if (fd >= 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+      }
+      return Status::fail("is read-only");
+    }
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
               std::fputc('\n', f) != EOF && std::fflush(f) == 0;
     // A rename changes only the name: the label keeps the date it was made on.
@@ -348,13 +372,18 @@ class HostDirDisk : public Disk {
 
 }  // namespace
 
+bool within(const std::string& path, const std::string& dir) {
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         (dir == "/" || path[dir.size()] == '/');
+}
+
 std::string hostname(std::string_view dosname) {
   return utf8host() ? cp437toutf8(dosname) : std::string(dosname);
 }
 
-std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
-                                     bool root) {
-  HostList list = hostlist(dir, root);
+std::optional<std::string> hostmatch(const std::string& dir, std::string_view component, bool root,
+                                     const std::string* realroot) {
+  HostList list = hostlist(dir, root, realroot, false);
   const HostEntry* h = find(list.entries, component);
   if (!h) return std::nullopt;
   return h->host;

@@ -370,3 +370,46 @@ TEST(Images, EmptyTracksTakeNoPlace) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+using testing::TempDir;
+
+// TeleDisk, written here: every sector raw, except the flags given by logical number.
+std::string teledisk(const std::string& raw, const std::map<uint64_t, uint8_t>& flags) {
+  std::string out("TD\0\0\x15\0\0\0\0\x02\0\0", 12);
+  const uint64_t perTrack = 9, size = 512;
+  for (uint64_t t = 0; t < raw.size() / (perTrack * size); ++t) {
+    out += {char(perTrack), char(t / 2), char(t % 2), 0};
+    for (uint64_t s = 0; s < perTrack; ++s) {
+      uint64_t n = t * perTrack + s;
+      uint8_t f = flags.count(n) ? flags.at(n) : 0;
+      out += {char(t / 2), char(t % 2), char(s + 1), 2, char(f), 0};
+      if (f & 0x30) continue;  // no data block follows
+      out += {char((size + 1) & 0xFF), char((size + 1) >> 8), 0};
+      out += raw.substr(n * size, size);
+    }
+  }
+  return out + '\xFF';
+}
+
+TEST(Images, TeleDiskSectorFlags) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  std::string raw = testing::readall(t / "raw.img");
+  uint64_t last = raw.size() / 512 - 1, blank = last - 1;  // sectors nothing uses
+  // A data error on the boot sector, no data for one blank sector, another
+  // skipped as unused by DOS (it reads as zeros, as it is on the disk).
+  testing::writeall(t / "d.td0", teledisk(raw, {{0, 0x02}, {blank, 0x20}, {last, 0x10}}));
+  std::vector<std::string> warnings;
+  EXPECT_EQ(seen(t / "d.td0", &warnings), seen(t / "raw.img"));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "the TeleDisk image: 1 sector was recorded with errors or as deleted "
+            "data; sector " +
+                std::to_string(blank) + " is missing and read as bad");
+}
+
+}  // namespace
+}  // namespace platform

@@ -29,7 +29,9 @@ std::string runs(const std::vector<uint64_t>& v) {
     size_t j = i;
     while (j + 1 < v.size() && v[j + 1] == v[j] + 1) ++j;
     if (parts.size() < 12) {
-      parts.push_back(std::to_string(v[i]) + (j > i ? "-" + std::to_string(v[j]) : ""));
+      std::string part = std::to_string(v[i]);
+      if (j > i) part.append("-").append(std::to_string(v[j]));
+      parts.push_back(std::move(part));
       shown = j + 1;
     }
     i = j + 1;

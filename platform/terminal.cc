@@ -31,9 +31,15 @@ void restore() {
   }
 }
 
-// Async-signal-safe: only tcsetattr.
+// Async-signal-safe: only tcgetpgrp and tcsetattr. Only in the foreground:
+// a job the shell goes on with in the background (bg, or kill %1, which
+// continues it so that the signal arrives) would stop again at tcsetattr; a
+// read there stops it until fg, which takes raw mode back. A terminal that
+// is not the program's own (no foreground to ask about) has no such rule.
 void rawagain() {
-  if (wantraw && !rawon && tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawon = 1;
+  if (!wantraw || rawon) return;
+  pid_t front = tcgetpgrp(STDIN_FILENO);
+  if ((front < 0 || front == getpgrp()) && tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawon = 1;
 }
 
 void onbreak(int) {
@@ -168,12 +174,15 @@ class TerminalConsole : public Console {
   static int readbyte(int timeoutms) {
     for (;;) {
       if (hungup) return -2;
-      struct pollfd p {
-        STDIN_FILENO, POLLIN, 0
-      };
-      int r = poll(&p, 1, timeoutms);
-      if (r < 0 && errno == EINTR) continue;
-      if (r == 0) return -1;
+      // Without a time limit the read itself waits: no poll before every key.
+      if (timeoutms >= 0) {
+        struct pollfd p {
+          STDIN_FILENO, POLLIN, 0
+        };
+        int r = poll(&p, 1, timeoutms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) return -1;
+      }
       unsigned char b;
       ssize_t n = ::read(STDIN_FILENO, &b, 1);
       if (n < 0 && errno == EINTR) continue;
