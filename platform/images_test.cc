@@ -413,3 +413,42 @@ TEST(Images, TeleDiskSectorFlags) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+using testing::TempDir;
+
+// A missing boot sector leaves nothing to mount: the failure says so, and the
+// line naming the missing sector is still shown.
+TEST(Images, AMissingBootSectorIsNamed) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  Imd imd;
+  imd.records = {{0, 0}};
+  testing::writeall(t / "d.imd", imd.of(testing::readall(t / "raw.img")));
+  std::vector<std::string> warnings;
+  EXPECT_EQ(seen(t / "d.imd", &warnings), "not ready: holds no readable disk");
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"the ImageDisk image: sector 0 is missing and read as bad"});
+}
+
+// A CopyQM header may claim any geometry in a few bytes: a disk past the
+// limit is cut there, not unpacked whole first.
+TEST(Images, CopyQmUnpacksNoMoreThanTheLimit) {
+  std::vector<uint8_t> head(133, 0);
+  head[0] = 'C', head[1] = 'Q', head[2] = 0x14;
+  head[4] = 0x20, head[0x10] = 255, head[0x12] = 2, head[0x5B] = 255;  // 8 KB sectors: 1 GB
+  std::vector<uint8_t> runs = head;
+  runs[0x5A] = 255;
+  for (int i = 0; i < 40000; ++i) runs.insert(runs.end(), {0x00, 0x80, 0xF6});  // 32 KB each
+  for (const auto& file : {head, runs}) {
+    ImageContents c = readcopyqm(file);
+    EXPECT_LE(c.store.size(), kMaxImageBytes);
+    ASSERT_FALSE(c.damage.empty());
+    EXPECT_EQ(c.damage.back(), "describes a disk larger than any floppy; the rest is not read");
+  }
+}
+
+}  // namespace
+}  // namespace platform
