@@ -377,7 +377,9 @@ namespace {
 using testing::TempDir;
 
 // TeleDisk, written here: every sector raw, except the flags given by logical number.
-std::string teledisk(const std::string& raw, const std::map<uint64_t, uint8_t>& flags) {
+// Sectors in broken are stored in an encoding TeleDisk does not have.
+std::string teledisk(const std::string& raw, const std::map<uint64_t, uint8_t>& flags,
+                     const std::set<uint64_t>& broken = {}) {
   std::string out("TD\0\0\x15\0\0\0\0\x02\0\0", 12);
   const uint64_t perTrack = 9, size = 512;
   for (uint64_t t = 0; t < raw.size() / (perTrack * size); ++t) {
@@ -387,7 +389,7 @@ std::string teledisk(const std::string& raw, const std::map<uint64_t, uint8_t>& 
       uint8_t f = flags.count(n) ? flags.at(n) : 0;
       out += {char(t / 2), char(t % 2), char(s + 1), 2, char(f), 0};
       if (f & 0x30) continue;  // no data block follows
-      out += {char((size + 1) & 0xFF), char((size + 1) >> 8), 0};
+      out += {char((size + 1) & 0xFF), char((size + 1) >> 8), char(broken.count(n) ? 3 : 0)};
       out += raw.substr(n * size, size);
     }
   }
@@ -409,6 +411,23 @@ TEST(Images, TeleDiskSectorFlags) {
             "the TeleDisk image: 1 sector was recorded with errors or as deleted "
             "data; sector " +
                 std::to_string(blank) + " is missing and read as bad");
+}
+
+// However many sectors do not unpack, the disk gets one line for them and one
+// naming them among the missing.
+TEST(Images, TeleDiskSectorsThatDoNotUnpackMakeOneLine) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  std::string raw = testing::readall(t / "raw.img");
+  uint64_t last = raw.size() / 512 - 1;
+  testing::writeall(t / "d.td0", teledisk(raw, {}, {last - 4, last - 3, last}));
+  std::vector<std::string> warnings;
+  EXPECT_EQ(seen(t / "d.td0", &warnings), seen(t / "raw.img"));
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "the TeleDisk image holds 3 sectors in a form that does not unpack",
+                          "the TeleDisk image: sectors " + std::to_string(last - 4) + "-" +
+                              std::to_string(last - 3) + " and " + std::to_string(last) +
+                              " are missing and read as bad"}));
 }
 
 }  // namespace
