@@ -68,6 +68,12 @@ std::string seen(const std::string& path, std::vector<std::string>* warnings = n
   return seen(*d, warnings);
 }
 
+std::string bytes(std::initializer_list<int> v) {
+  std::string s;
+  for (int x : v) s += char(x);
+  return s;
+}
+
 // A 360K disk with a label, folders, dates, attributes and an .ARC file.
 std::string makedisk(const TempDir& t, const std::string& name,
                      const std::string& format = "-f 360") {
@@ -219,6 +225,18 @@ TEST(Images, MissingSectorsEndTheirFolderAndTheWalkGoesOn) {
   }
 }
 
+// A sector numbered outside the disk's run of numbers, as a protected or
+// badly formatted track may hold, is left out; the other tracks keep their layout.
+TEST(Images, AStraySectorNumberLeavesTheLayoutAlone) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  std::string raw = testing::readall(t / "raw.img");
+  // Cylinder 39 head 1 recorded again: one packed sector numbered 0, one numbered 200.
+  std::string stray = bytes({5, 39, 1, 2, 2, 0, 200, 2, 0xE5, 2, 0xE5});
+  testing::writeall(t / "d.imd", Imd().of(raw) + stray);
+  EXPECT_EQ(seen(t / "d.imd"), seen(t / "raw.img"));
+}
+
 TEST(Images, SectorsOf1024Bytes) {
   TempDir t;
   makedisk(t, "raw.img", "-t 77 -h 2 -s 8 -S 3");
@@ -281,12 +299,6 @@ TEST(Images, LabelsAreNeverWritten) {
   st = d->writelabel(std::nullopt, "NEW        ", now());
   EXPECT_FALSE(st.ok);
   EXPECT_EQ(testing::readall(t / "d.imd"), before);
-}
-
-std::string bytes(std::initializer_list<int> v) {
-  std::string s;
-  for (int x : v) s += char(x);
-  return s;
 }
 
 // Damaged and hostile files: each is read as far as it is sound and says why it stops.
