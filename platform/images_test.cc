@@ -481,5 +481,30 @@ TEST(Images, CopyQmUnpacksNoMoreThanTheLimit) {
   }
 }
 
+// Sectors past what any floppy holds are not even listed: a big file of
+// packed or data-less records would otherwise cost many times its size.
+TEST(Images, ReadersStopAtTheLimit) {
+  std::string imd = "IMD 1.18\x1A";
+  std::string td("TD\0\0\x15\0\0\0\0\x02\0\0", 12);
+  for (int t = 0; t < 40; ++t) {  // 40 tracks of 255 packed sectors of 8 KB: 80 MB
+    imd += bytes({5, t / 2, t % 2, 255, 6});
+    for (int i = 1; i <= 255; ++i) imd += char(i);
+    for (int i = 1; i <= 255; ++i) imd += bytes({2, 0});
+    td += bytes({254, t / 2, t % 2, 0});  // 255 would end the file
+    for (int i = 1; i <= 254; ++i) td += bytes({t / 2, t % 2, i, 6, 0x20, 0});  // no data
+  }
+  td += char(0xFF);
+  for (const auto& [format, file] : {std::pair{"ImageDisk", imd}, {"TeleDisk", td}}) {
+    ImageContents c = readimage(format, std::vector<uint8_t>(file.begin(), file.end()));
+    uint64_t described = 0;
+    for (const ImageSector& x : c.sectors) described += x.size;
+    EXPECT_LE(described, kMaxImageBytes) << format;
+    EXPECT_EQ(
+        c.damage,
+        std::vector<std::string>{"describes a disk larger than any floppy; the rest is not read"})
+        << format;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -104,6 +104,10 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
       uint8_t code = f[p + 3], flags = f[p + 4];
       p += 6;
       s.size = code < 8 ? 128u << code : 0;
+      if (!c.fits(s.size)) {
+        stop = true;
+        break;
+      }
       s.flagged = flags & (kCrcError | kDeleted);
       if ((flags & (kSkipped | kNoData)) || code >= 8) {
         // Skipped as unused by DOS: nothing on it matters; read as blank.
