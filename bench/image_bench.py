@@ -12,30 +12,14 @@ Usage: image_bench.py DORNAVIK IMAGEFLOOR [images ...] [--rounds N] [--small]
 import os
 import shutil
 import statistics
-import subprocess
 import sys
-import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 from harness import configbytes  # noqa: E402
 import fixtures  # noqa: E402
-
-
-def timed(args, **kw):
-    """Runs args with its output going to a file (a pipe to this script would
-    wake it for every line); returns the time taken and the output."""
-    with tempfile.TemporaryFile() as out:
-        start = time.perf_counter()
-        p = subprocess.run(args, stdout=out, stderr=subprocess.DEVNULL, **kw)
-        took = time.perf_counter() - start
-        out.seek(0)
-        said = out.read()
-    if p.returncode not in (0, 1):
-        sys.exit("%s failed:\n%s" % (args[0], said[-1500:].decode("latin-1")))
-    return took, said
+from timing import commandline, timed, workdir  # noqa: E402
 
 
 def bench(dornavik, floor, count, rounds, work, small):
@@ -49,12 +33,12 @@ def bench(dornavik, floor, count, rounds, work, small):
     keys = b"A" + b" " * count + b"xQY"
     ours, base, quit = [], [], []
     for r in range(rounds + 1):
-        t, out = timed([dornavik], input=keys, cwd=disks, env=env)
+        t, out = timed([dornavik], input=keys, cwd=disks, env=env, check=True)
         added = out.count(b"Volume name: ")
         if added != count:
             sys.exit("dornavik read %d of %d disks:\n%s" % (added, count, out[-1500:]))
-        f, _ = timed([floor] + paths)
-        q, _ = timed([dornavik], input=b"QY", cwd=disks, env=env)
+        f, _ = timed([floor] + paths, check=True)
+        q, _ = timed([dornavik], input=b"QY", cwd=disks, env=env, check=True)
         if r:  # the first round warms the caches
             ours.append(t)
             base.append(f)
@@ -69,23 +53,12 @@ def bench(dornavik, floor, count, rounds, work, small):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    rounds = 11
-    if "--rounds" in sys.argv:
-        rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
-        args.remove(str(rounds))
-    if len(args) < 2:
-        print(__doc__)
-        return 2
-    dornavik, floor = os.path.abspath(args[0]), os.path.abspath(args[1])
-    counts = [int(c) for c in args[2:]] or [1000]
-    work = tempfile.mkdtemp(prefix="dornavik-images-")
-    try:
+    (dornavik, floor), counts, opt = commandline(__doc__, 2, [1000], rounds=11)
+    rounds = opt["rounds"]
+    with workdir("dornavik-images-") as work:
         print("(medians of %d rounds, whole processes, keys from a pipe)" % rounds)
         for c in counts:
             bench(dornavik, floor, c, rounds, work, "--small" in sys.argv)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
     return 0
 
 

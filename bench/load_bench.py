@@ -15,13 +15,13 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from dbbytes import database, file, subdir, volume  # noqa: E402
 from harness import configbytes  # noqa: E402
+from timing import commandline, workdir  # noqa: E402
 
 
 def makedb(nfiles, ndisks=1000, nsubdirs=2000):
@@ -117,23 +117,12 @@ def bench(program, nfiles, rounds, work):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    rounds = 21
-    if "--rounds" in sys.argv:
-        rounds = int(sys.argv[sys.argv.index("--rounds") + 1])
-        args.remove(str(rounds))
-    if not args:
-        print(__doc__)
-        return 2
-    program = os.path.abspath(args[0])
-    sizes = [int(a) for a in args[1:]] or [16379]
-    work = tempfile.mkdtemp(prefix="dornavik-load-")
-    try:
+    (program,), sizes, opt = commandline(__doc__, 1, [16379], rounds=21)
+    rounds = opt["rounds"]
+    with workdir("dornavik-load-") as work:
         print("(medians of %d rounds, whole processes in a pseudo-terminal)" % rounds)
         for n in sizes:
             bench(program, n, rounds, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
     return 0
 
 

@@ -49,34 +49,54 @@ TEST(BufIn, GetlnReadsAsTheConsoleRoutine) {
   }
 }
 
+// Random bytes, len below 400: one in `odds` is drawn from the alphabet, the
+// rest are lower-case letters.
+template <size_t N>
+std::string randombytes(std::mt19937& rng, unsigned odds, const unsigned char (&alphabet)[N]) {
+  std::string bytes;
+  size_t len = rng() % 400;
+  for (size_t i = 0; i < len; i++)
+    bytes += char(rng() % odds ? 'a' + rng() % 26 : alphabet[rng() % N]);
+  return bytes;
+}
+
+// Reads bytes to the end through the byte-at-a-time model and through BufIn's
+// read at every buffer size; both must give the same lines and the same end.
+template <typename Model, typename Read>
+void samelines(const std::string& bytes, int round, std::initializer_list<int> lengths,
+               std::initializer_list<size_t> bufsizes, Model model, Read read) {
+  for (int n : lengths) {
+    for (size_t bufsize : bufsizes) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " n=" << n << " buffer " << bufsize);
+      auto plain = platform::readstring(bytes);
+      auto buffered = platform::readstring(bytes);
+      BufIn in(*buffered, bufsize);
+      for (;;) {
+        std::string want, got;
+        bool a = model(want, n, *plain);
+        bool b = read(in, got, n);
+        ASSERT_EQ(a, b);
+        ASSERT_EQ(want, got);
+        if (!a) break;
+      }
+    }
+  }
+}
+
 // The line reader scans eight bytes at a time: lines of every length around
 // that width, newlines (0Ah and 8Ah) at every place in a word and high bytes
 // must read exactly as the byte-at-a-time console routine reads them.
 TEST(BufIn, GetlnMatchesTheConsoleRoutineOnRandomLines) {
   std::mt19937 rng(7);
   const unsigned char alphabet[] = {'a', 'Z', '\n', 0x8A, 0xFF, 0x80, 0x0D, 0x7F, 0x0A | 0x80, 0};
-  for (int round = 0; round < 200; round++) {
-    std::string bytes;
-    size_t len = rng() % 400;
-    for (size_t i = 0; i < len; i++)
-      bytes += char(rng() % 4 ? 'a' + rng() % 26 : alphabet[rng() % sizeof alphabet]);
-    for (int n : {1, 2, 8, 9, 16, 17, 255}) {
-      for (size_t bufsize : {size_t(1), size_t(5), size_t(8), size_t(13), size_t(1) << 16}) {
-        SCOPED_TRACE(testing::Message()
-                     << "round " << round << " n=" << n << " buffer " << bufsize);
-        auto plain = platform::readstring(bytes);
-        auto buffered = platform::readstring(bytes);
-        BufIn in(*buffered, bufsize);
-        for (;;) {
-          std::string want, got;
-          bool a = console::getln(want, n, *plain);
-          bool b = in.getln(got, n);
-          ASSERT_EQ(a, b);
-          ASSERT_EQ(want, got);
-          if (!a) break;
-        }
-      }
-    }
+  for (int round = 0; round < 200 && !HasFatalFailure(); round++) {
+    samelines(
+        randombytes(rng, 4, alphabet), round, {1, 2, 8, 9, 16, 17, 255},
+        {size_t(1), size_t(5), size_t(8), size_t(13), size_t(1) << 16},
+        [](std::string& line, int n, platform::InStream& in) {
+          return console::getln(line, n, in);
+        },
+        [](BufIn& in, std::string& line, int n) { return in.getln(line, n); });
   }
 }
 
@@ -95,28 +115,10 @@ bool textmodel(std::string& line, int n, platform::InStream& in) {
 TEST(BufIn, GettextKeepsEveryByte) {
   std::mt19937 rng(11);
   const unsigned char alphabet[] = {'\n', 0x8A, 0xFF, 0x80, 0x82, 0x0D, 0x7F, 0};
-  for (int round = 0; round < 200; round++) {
-    std::string bytes;
-    size_t len = rng() % 400;
-    for (size_t i = 0; i < len; i++)
-      bytes += char(rng() % 3 ? 'a' + rng() % 26 : alphabet[rng() % sizeof alphabet]);
-    for (int n : {1, 2, 9, 255}) {
-      for (size_t bufsize : {size_t(1), size_t(5), size_t(8), size_t(1) << 16}) {
-        SCOPED_TRACE(testing::Message()
-                     << "round " << round << " n=" << n << " buffer " << bufsize);
-        auto plain = platform::readstring(bytes);
-        auto buffered = platform::readstring(bytes);
-        BufIn in(*buffered, bufsize);
-        for (;;) {
-          std::string want, got;
-          bool a = textmodel(want, n, *plain);
-          bool b = in.gettext(got, n);
-          ASSERT_EQ(a, b);
-          ASSERT_EQ(want, got);
-          if (!a) break;
-        }
-      }
-    }
+  for (int round = 0; round < 200 && !HasFatalFailure(); round++) {
+    samelines(randombytes(rng, 3, alphabet), round, {1, 2, 9, 255},
+              {size_t(1), size_t(5), size_t(8), size_t(1) << 16}, textmodel,
+              [](BufIn& in, std::string& line, int n) { return in.gettext(line, n); });
   }
 }
 

@@ -23,11 +23,6 @@ using catalogue::cat;
 using platform::Key;
 using platform::ScriptConsole;
 
-#define BOLD "\x1b[1m"
-#define NORMAL "\x1b[0m"
-#define CLS "\x1b[H\x1b[2J"
-#define EEOL "\x1b[K"
-
 // Keys in a script: plain text, and {NAME} for a key without a character.
 const std::map<std::string, Key> kNamed = {
     {"F1", 0x3B00},   {"F2", 0x3C00},    {"F3", 0x3D00},    {"F4", 0x3E00},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comments/testscreen.h"
 #include "console/predef.h"
 #include "platform/scriptconsole.h"
 
@@ -11,10 +12,6 @@ namespace {
 using console::predefined;
 using platform::makekey;
 using platform::ScriptConsole;
-
-#define BOLD "\x1b[1m"
-#define NORMAL "\x1b[0m"
-#define CLS "\x1b[H\x1b[2J"
 
 std::string cell(const char* text) {
   char buf[64];

@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+// The sequences expected texts spell out, written here rather than taken from
+// the code under test.
+#define BOLD "\x1b[1m"
+#define NORMAL "\x1b[0m"
+#define CLS "\x1b[H\x1b[2J"
+#define EEOL "\x1b[K"
+
 namespace comments::testing {
 
 class Screen {

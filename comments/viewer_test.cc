@@ -22,10 +22,6 @@ using platform::memdir;
 using platform::memfile;
 using platform::ScriptConsole;
 
-#define BOLD "\x1b[1m"
-#define NORMAL "\x1b[0m"
-#define EEOL "\x1b[K"
-
 constexpr platform::Key kF10 = 0x4400, kF1 = 0x3B00;
 
 class ViewerTest : public ::testing::Test {

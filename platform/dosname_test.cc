@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace platform {
@@ -142,6 +143,28 @@ TEST(DosName, ShortNamesOfManyAlikeRunOn) {
                {1000, "DIS~1001IMG"}, {1001, "DISK01~1IMG"}};
   EXPECT_EQ(s11(got[0]), "DISK0~12IMG");
   for (const auto& c : cases) EXPECT_EQ(s11(got[c.at]), c.want) << host[c.at];
+}
+
+// A folder of thousands of alike long names: the tails count on past the
+// names taken already, and the base gives way as the tail grows.
+TEST(DosName, ManyAlikeNamesCountOn) {
+  std::vector<std::string> host;
+  char name[64];
+  for (int i = 0; i < 10010; ++i) {
+    std::snprintf(name, sizeof name, "photo from holiday %05d.jpg", i);
+    host.push_back(name);
+  }
+  host.push_back("PHOTOF~2.JPG");  // a short name already there
+  auto got = shortnames(host);
+  static const struct {
+    size_t index;
+    const char* want;
+  } cases[] = {
+      {0, "PHOTOF~1JPG"},  {1, "PHOTOF~3JPG"},    {7, "PHOTOF~9JPG"},     {8, "PHOTO~10JPG"},
+      {98, "PHOT~100JPG"}, {9998, "PH~10000JPG"}, {10010, "PHOTOF~2JPG"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s11(got[c.index]), c.want) << c.index;
+  EXPECT_EQ(std::set<Name11>(got.begin(), got.end()).size(), got.size());
 }
 
 // Only ASCII letters fold: code page 437 letters are other names to DOS.

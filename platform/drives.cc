@@ -180,9 +180,13 @@ class HostDrives : public DosDrives {
       if (::stat(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !imageextension(e)) return;
       ext = ext.empty() || ext == e ? e : "*";
     }
+    // The example works when typed: the folder's glob characters escaped, and
+    // its quotes closed and opened again around a quoted one.
+    std::string quoted;
+    for (char c : globquote(dir) + "/*." + ext) quoted += c == '\'' ? "'\\''" : std::string(1, c);
     std::string var = std::string("TAVO_") + char('A' + drive - 1);
     warn(prefix(drive) + dir + " holds only disk images, read here as plain files; " +
-         "to read them as disks one after another: " + var + "='" + dir + "/*." + ext + "'");
+         "to read them as disks one after another: " + var + "='" + quoted + "'");
   }
 
   Slot* slot(int drive) {

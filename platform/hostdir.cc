@@ -44,11 +44,6 @@ struct HostList {
   int error = 0;                     // errno when the directory could not be read
 };
 
-bool within(const std::string& path, const std::string& dir) {
-  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-         (dir == "/" || path[dir.size()] == '/');
-}
-
 // The entries a DOS program would see. With realroot (a drive's folder, links
 // resolved), a link is taken only when it leads inside that folder and not to
 // the directory holding it or one above: the drive holds nothing else. Without
@@ -66,6 +61,13 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
   }
   const int fd = ::dirfd(d);
   if (self && ::fstat(fd, self) != 0) self->st_mode = 0;
+  // Without search permission the names can be listed but nothing they name
+  // can be looked at or opened: the folder cannot be read either.
+  if (::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+    out.error = errno;
+    ::closedir(d);
+    return out;
+  }
   std::string realdir;  // looked up for the first link only
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
@@ -223,6 +225,10 @@ class HostDirDisk : public Disk {
 
   std::optional<Entry> label() override {
     std::string path = root_ + "/" + kLabelFile;
+    // The folder's own file: a link to one elsewhere is no label.
+    std::string real = realof(path);
+    if (real.empty() || !within(real, realroot_.empty() ? realof(root_) : realroot_))
+      return std::nullopt;
     // Non-blocking, and only a plain file: a pipe of that name must not hang the drive.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -260,8 +266,18 @@ class HostDirDisk : public Disk {
     text = cp437toutf8(text);
     std::string target = root_ + "/" + kLabelFile, temp = target + ".new";
     if (readonly(target)) return Status::fail("is read-only");
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return Status::fail("is read-only");
+    // A new file of its own: what already has the temporary name (a leftover,
+    // a link to somewhere else) is taken away, never written through.
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!f) {
+      if (fd >= 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+      }
+      return Status::fail("is read-only");
+    }
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
               std::fputc('\n', f) != EOF && std::fflush(f) == 0;
     // A rename changes only the name: the label keeps the date it was made on.
@@ -356,13 +372,18 @@ class HostDirDisk : public Disk {
 
 }  // namespace
 
+bool within(const std::string& path, const std::string& dir) {
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         (dir == "/" || path[dir.size()] == '/');
+}
+
 std::string hostname(std::string_view dosname) {
   return utf8host() ? cp437toutf8(dosname) : std::string(dosname);
 }
 
-std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
-                                     bool root) {
-  HostList list = hostlist(dir, root, nullptr, false);
+std::optional<std::string> hostmatch(const std::string& dir, std::string_view component, bool root,
+                                     const std::string* realroot) {
+  HostList list = hostlist(dir, root, realroot, false);
   const HostEntry* h = find(list.entries, component);
   if (!h) return std::nullopt;
   return h->host;

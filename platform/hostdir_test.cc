@@ -106,21 +106,29 @@ std::string asuser(const std::function<std::string()>& fn) {
 TEST(HostDir, FolderThatCannotBeReadIsNamedAndTheWalkGoesOn) {
   TempDir t;
   ASSERT_TRUE(
-      t.sh("chmod 755 . && mkdir -p disk/DENIED disk/ok && echo x > disk/DENIED/lost && "
-           "echo y > disk/ok/kept.txt && chmod 000 disk/DENIED"));
+      t.sh("chmod 755 . && mkdir -p disk/DENIED disk/ok disk/NOSEARCH/inner && "
+           "echo x > disk/DENIED/lost && echo y > disk/ok/kept.txt && "
+           "echo z > disk/NOSEARCH/lost && chmod 000 disk/DENIED && chmod 644 disk/NOSEARCH"));
   std::string got = asuser([&] {
     auto d = mapped({{'H', t / "disk"}});
     std::string told;
     d->warn = [&](const std::string& w) { told += w + "\n"; };
     std::string s;
-    for (const char* p : {"H:\\DENIED\\*.*", "H:\\DENIED\\*.*", "H:\\OK\\*.*"}) {
+    for (const char* p :
+         {"H:\\DENIED\\*.*", "H:\\DENIED\\*.*", "H:\\NOSEARCH\\*.*", "H:\\OK\\*.*"}) {
       for (const std::string& n : names(*d, p, kAll)) s += n + " ";
       s += "| ";
     }
     return s + "\n" + told;
   });
-  EXPECT_EQ(got, ". .. | . .. | . .. KEPT.TXT | \nDrive H: " + t.path +
-                     "/disk: \\DENIED cannot be read (Permission denied); what it holds is left "
+  ASSERT_TRUE(t.sh("chmod 755 disk/DENIED disk/NOSEARCH"));  // so that it can be removed
+  // A folder whose names can be listed but not looked into (no x bit) loses
+  // its files just the same, and says so.
+  std::string at = "Drive H: " + t.path + "/disk: ";
+  EXPECT_EQ(got, ". .. | . .. | . .. | . .. KEPT.TXT | \n" + at +
+                     "\\DENIED cannot be read (Permission denied); what it holds is left out\n" +
+                     at +
+                     "\\NOSEARCH cannot be read (Permission denied); what it holds is left "
                      "out\n");
 }
 
@@ -157,14 +165,32 @@ TEST(HostDir, LabelFileIsUtf8) {
   EXPECT_EQ(d->getlabel(8), "\x90T\x90        ");
 }
 
+// The label file is the folder's own: one that leads outside is no label, and
+// L writes through a fresh temporary file, so whatever a copied folder holds
+// under that name (a link to a file elsewhere, a leftover) is replaced, never
+// written through.
+TEST(HostDir, LabelFileStaysInTheFolder) {
+  TempDir t;
+  ASSERT_TRUE(t.sh("mkdir disk && echo mine > victim && ln -s ../victim disk/.dornavik-label"));
+  auto d = mapped({{'H', t / "disk"}});
+  EXPECT_EQ(d->getlabel(8), std::nullopt);
+  ASSERT_TRUE(t.sh("mv disk/.dornavik-label disk/.dornavik-label.new"));
+  ASSERT_TRUE(d->createlabel(8, "GAMES      "));
+  EXPECT_EQ(testing::readall(t / "victim"), "mine\n");
+  EXPECT_EQ(testing::readall(t / "disk/.dornavik-label"), "GAMES\n");
+  EXPECT_EQ(d->getlabel(8), "GAMES      ");
+}
+
 TEST(HostDir, HintsForDrivesMappedAsNobodyMeant) {
   TempDir t;
   ASSERT_TRUE(
-      t.sh("mkdir imgs mixed other empty && touch imgs/a.img imgs/b.img imgs/.seen "
-           "mixed/a.img mixed/b.IMA other/a.img other/notes.txt"));
+      t.sh("mkdir imgs mixed other empty 'old [1990]' \"Bob's\" && touch imgs/a.img imgs/b.img "
+           "imgs/.seen mixed/a.img mixed/b.IMA other/a.img other/notes.txt 'old [1990]/a.img' "
+           "\"Bob's/a.img\""));
   static const struct {
     const char* folder;
-    const char* told;  // after the drive's name and path; empty: nothing
+    const char* told;          // after the drive's name and path; empty: nothing
+    const char* as = nullptr;  // how TAVO_H names the folder, when not as it is
   } cases[] = {
       {"imgs",
        " holds only disk images, read here as plain files; to read them as disks one "
@@ -172,11 +198,19 @@ TEST(HostDir, HintsForDrivesMappedAsNobodyMeant) {
       {"mixed",
        " holds only disk images, read here as plain files; to read them as disks one "
        "after another: TAVO_H='@/mixed/*.*'"},
+      // The example works as typed: glob characters and quotes in the path are escaped.
+      {"old [1990]",
+       " holds only disk images, read here as plain files; to read them as disks one "
+       "after another: TAVO_H='@/old \\[1990]/*.img'",
+       "old \\[1990]"},
+      {"Bob's",
+       " holds only disk images, read here as plain files; to read them as disks one "
+       "after another: TAVO_H='@/Bob'\\''s/*.img'"},
       {"other", ""},
       {"empty", ""},
   };
   for (const auto& c : cases) {
-    auto d = mapped({{'H', t / c.folder}});
+    auto d = mapped({{'H', t / (c.as ? c.as : c.folder)}});
     std::vector<std::string> told;
     d->warn = [&](const std::string& w) { told.push_back(w); };
     for (int i = 0; i < 2; ++i) names(*d, "H:\\*.*", kAll);  // said once only

@@ -132,6 +132,17 @@ void removeleftovers(const std::string& dir, const std::string& base) {
   ::closedir(d);
 }
 
+// Whether a host path in a folder drive stays in the drive's folder: the file
+// itself, or the folder a new one would go in, with links resolved. A link
+// that leads nowhere might lead anywhere once written through.
+bool indrive(const std::string& path, const std::string& realroot) {
+  if (realroot.empty()) return false;
+  std::string real = realof(path);
+  struct stat st;
+  if (real.empty() && ::lstat(path.c_str(), &st) != 0) real = realof(dirbase(path).first);
+  return real == realroot || within(real, realroot);
+}
+
 // Gives a new file the owner and permission bits of the one it stands for.
 void takeover(int fd, const struct stat& like) {
   if (::fchown(fd, like.st_uid, like.st_gid) != 0) {
@@ -224,6 +235,7 @@ class HostFiles : public Files {
     Where w;
     std::string base = ".";
     bool driveroot = false;
+    std::string realroot;  // a folder drive's, links resolved
     if (typed.size() >= 2 && typed[1] == ':' &&
         std::isalpha(static_cast<unsigned char>(typed[0]))) {
       char letter = dosupper(typed[0]);
@@ -239,6 +251,7 @@ class HostFiles : public Files {
       }
       base = *dir;
       driveroot = true;
+      realroot = realof(base);
     } else if (!typed.empty() && separator(typed[0])) {
       base = "";
     }
@@ -262,11 +275,13 @@ class HostFiles : public Files {
           names.push_back(p);
         continue;
       }
-      auto m = hostmatch(here(), p, driveroot && names.empty());
+      auto m = hostmatch(here(), p, driveroot && names.empty(), driveroot ? &realroot : nullptr);
       w.existing = m.has_value();
       names.push_back(m ? *m : hostname(p));
     }
     std::string path = here();
+    // A name typed as a link is spelt may still lead out of a drive's folder.
+    if (driveroot && !indrive(path, realroot)) return Where{};
     w.kind = Where::kHost;
     w.path = path;
     return w;
@@ -279,6 +294,7 @@ class HostFiles : public Files {
     if (in < 0) return false;
     struct stat st;
     auto [dir, base] = dirbase(to);
+    removeleftovers(dir, base);
     std::string tmpl = dir + "/" + tempprefix(base) + "XXXXXX";
     int fd = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? ::mkstemp(tmpl.data()) : -1;
     if (fd < 0) {

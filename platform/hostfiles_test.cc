@@ -170,6 +170,13 @@ TEST_F(HostFilesTest, SaveRemovesOnlyItsOwnLeftovers) {
   for (const char* n : gone)
     EXPECT_FALSE(std::filesystem::exists(p(std::string("Data/Sub/") + n))) << n;
   for (const char* n : kept) EXPECT_EQ(readall(p(std::string("Data/Sub/") + n)), "mine") << n;
+
+  // The .BAK copy of a linked database is made the same way, and tidied so.
+  ASSERT_TRUE(t.sh("ln -s Sub/dornavik.dir Data/LINKED.DIR"));
+  testing::writeall(p("Data/.LINKED.BAK.~q9W8e7"), "half");
+  ASSERT_TRUE(files->rename(p("DATA\\LINKED.DIR"), p("DATA\\LINKED.BAK")));
+  EXPECT_EQ(readall(p("Data/LINKED.BAK")), "new");
+  EXPECT_FALSE(std::filesystem::exists(p("Data/.LINKED.BAK.~q9W8e7")));
 }
 
 TEST_F(HostFilesTest, NewFilesGetTheNameAsTyped) {
@@ -232,6 +239,36 @@ TEST_F(HostFilesTest, DrivePrefixes) {
   EXPECT_EQ(read("B:\\..\\D.IMG"), "(none)");
   EXPECT_EQ(read("Q:\\FILE.TXT"), "(none)");  // no such drive
   EXPECT_FALSE(files->create("Q:\\FILE.TXT"));
+}
+
+// A drive's folder holds nothing else for typed names either: a link the walk
+// leaves out, in any case or spelt as typed, leads nowhere.
+TEST_F(HostFilesTest, DrivePrefixesStayInsideTheFolder) {
+  ASSERT_TRUE(
+      t.sh("mkdir outside && echo secret > outside/secret.dir && ln -s .. host/up && "
+           "ln -s .. host/UP2 && ln -s ../outside/secret.dir host/SEC.DIR && "
+           "ln -s ../outside/new.lst host/NEW.LST && ln -s Inner host/alias && "
+           "ln -s Inner/file.txt host/f.txt"));
+  static const char* outside[] = {"B:\\UP\\OUTSIDE\\SECRET.DIR", "B:\\UP2\\OUTSIDE\\SECRET.DIR",
+                                  "B:\\SEC.DIR", "B:\\INNER\\..\\UP2\\OUTSIDE\\SECRET.DIR"};
+  for (const char* name : outside) {
+    EXPECT_EQ(read(name), "(none)") << name;
+    EXPECT_FALSE(files->replace(name)) << name;
+    EXPECT_FALSE(files->create(name)) << name;
+  }
+  EXPECT_FALSE(files->createnew("B:\\UP2\\OUTSIDE\\NEW.DIR"));
+  EXPECT_FALSE(files->create("B:\\NEW.LST"));  // a link that leads nowhere yet
+  EXPECT_FALSE(files->remove("B:\\SEC.DIR"));
+  EXPECT_FALSE(files->rename("B:\\INNER\\FILE.TXT", "B:\\UP2\\OUTSIDE\\FILE.TXT"));
+  EXPECT_EQ(readall(p("outside/secret.dir")), "secret\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p("outside")), {}), 1);
+
+  // Links that stay inside are followed, as the walk follows them.
+  EXPECT_EQ(read("B:\\ALIAS\\FILE.TXT"), "in\n");
+  EXPECT_EQ(read("B:\\F.TXT"), "in\n");
+  auto out = files->replace("B:\\ALIAS\\NEW.DIR");
+  ASSERT_TRUE(out && out->write("db") && out->close());
+  EXPECT_EQ(readall(p("host/Inner/NEW.DIR")), "db");
 }
 
 }  // namespace

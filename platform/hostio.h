@@ -22,6 +22,9 @@ bool readonly(const std::string& path);
 /// The path with every symbolic link resolved; empty when it leads nowhere.
 std::string realof(const std::string& path);
 
+/// Whether path lies below dir (both with links resolved); dir itself is not.
+bool within(const std::string& path, const std::string& dir);
+
 /// Opens a regular host file for reading; nullptr otherwise.
 std::unique_ptr<InStream> openhostfile(const std::string& path);
 
@@ -31,8 +34,10 @@ std::string hostname(std::string_view dosname);
 
 /// The name of the entry in host directory dir that the typed component names:
 /// the same name, the same name in another case, or the entry's 8.3 name. A
-/// directory drive's root (root true) hides its label file. None when nothing matches.
+/// directory drive's root (root true) hides its label file. With realroot (a
+/// drive's folder, links resolved), links are matched only where a folder
+/// drive's walk follows them. None when nothing matches.
 std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
-                                     bool root = false);
+                                     bool root = false, const std::string* realroot = nullptr);
 
 }  // namespace platform

@@ -31,9 +31,15 @@ void restore() {
   }
 }
 
-// Async-signal-safe: only tcsetattr.
+// Async-signal-safe: only tcgetpgrp and tcsetattr. Only in the foreground:
+// a job the shell goes on with in the background (bg, or kill %1, which
+// continues it so that the signal arrives) would stop again at tcsetattr; a
+// read there stops it until fg, which takes raw mode back. A terminal that
+// is not the program's own (no foreground to ask about) has no such rule.
 void rawagain() {
-  if (wantraw && !rawon && tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawon = 1;
+  if (!wantraw || rawon) return;
+  pid_t front = tcgetpgrp(STDIN_FILENO);
+  if ((front < 0 || front == getpgrp()) && tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawon = 1;
 }
 
 void onbreak(int) {

@@ -122,6 +122,23 @@ class Terminal(Case):
                 self.resumes_raw(s)
                 self.quit_job(s)
 
+    def test_a_suspended_run_killed_by_the_shell_ends_with_its_rescue_file(self):
+        # kill %1 sends SIGTERM and then SIGCONT, in the background: the run
+        # must end there, not stop again wanting the terminal.
+        s = self.jobshell()
+        s.send("nGAMES\rPLAY\r")
+        s.expect("Name changed to PLAY        in database.\n")
+        s.expect(PROMPT)
+        s.send("\x1a")
+        s.expect("Stopped")
+        s.expect("$ ")
+        s.send("kill %1\r")
+        s.expect("the unsaved catalogue was written to DORNAVIK.RES")
+        self.assertEqual(self.read("DORNAVIK.RES"),
+                         db.sample().replace(b"GAMES      ", b"PLAY       "))
+        s.send("exit\r")
+        s.wait()
+
     def quit_job(self, s):
         s.send("qy")
         s.expect("Return to DOS (Y/N)? Y\by\n")
