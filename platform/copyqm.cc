@@ -48,8 +48,13 @@ ImageContents readcopyqm(const std::vector<uint8_t>& f) {
                        " heads, " + std::to_string(cyls) + " cylinders");
     return c;
   }
-  uint64_t track = uint64_t(perTrack) * size, total = track * heads * cyls;
-  uint64_t copied = track * heads * std::min(used, cyls);
+  uint64_t track = uint64_t(perTrack) * size;
+  // A few header bytes can claim a gigabyte: unpack no more than a floppy can hold.
+  if (track * heads * cyls > kMaxImageBytes) {
+    c.damage.push_back("describes a disk larger than any floppy; the rest is not read");
+    cyls = uint32_t(kMaxImageBytes / (track * heads));
+  }
+  uint64_t total = track * heads * cyls, copied = track * heads * std::min(used, cyls);
   size_t p = kCqmHeader + get16(&f[0x6F]);
   if (p > f.size()) {
     c.damage.push_back("ends inside its comment");

@@ -119,13 +119,20 @@ class FatDisk : public Disk {
     Status s;
     // ImageDisk, TeleDisk, CopyQM and CFI files are read through their own sources.
     std::vector<std::string> notes;
+    std::shared_ptr<Source> file = src;
     if (!device && !(src = preservedimage(src, path_, s, notes))) return s;
     vol_ = Volume::mount(src, s, [this](const std::string& p) {
       if (warn) warn(p);
     });
-    if (vol_)
-      for (const std::string& n : notes) vol_->report(n);
-    if (!s.ok && device && s.problem == "is empty") return Status::fail("holds no readable disk");
+    // Unmounted, the notes still tell why: a boot sector the image lacks, say.
+    for (const std::string& n : notes)
+      if (vol_)
+        vol_->report(n);
+      else if (warn)
+        warn(n);
+    // A device or preservation image that reads nothing at its start is not an empty file.
+    if (!s.ok && (device || src != file) && s.problem == "is empty")
+      return Status::fail("holds no readable disk");
     if (!s.ok) return s;
     st_ = st;
     last_ = now;

@@ -68,6 +68,12 @@ std::string seen(const std::string& path, std::vector<std::string>* warnings = n
   return seen(*d, warnings);
 }
 
+std::string bytes(std::initializer_list<int> v) {
+  std::string s;
+  for (int x : v) s += char(x);
+  return s;
+}
+
 // A 360K disk with a label, folders, dates, attributes and an .ARC file.
 std::string makedisk(const TempDir& t, const std::string& name,
                      const std::string& format = "-f 360") {
@@ -219,6 +225,18 @@ TEST(Images, MissingSectorsEndTheirFolderAndTheWalkGoesOn) {
   }
 }
 
+// A sector numbered outside the disk's run of numbers, as a protected or
+// badly formatted track may hold, is left out; the other tracks keep their layout.
+TEST(Images, AStraySectorNumberLeavesTheLayoutAlone) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  std::string raw = testing::readall(t / "raw.img");
+  // Cylinder 39 head 1 recorded again: one packed sector numbered 0, one numbered 200.
+  std::string stray = bytes({5, 39, 1, 2, 2, 0, 200, 2, 0xE5, 2, 0xE5});
+  testing::writeall(t / "d.imd", Imd().of(raw) + stray);
+  EXPECT_EQ(seen(t / "d.imd"), seen(t / "raw.img"));
+}
+
 TEST(Images, SectorsOf1024Bytes) {
   TempDir t;
   makedisk(t, "raw.img", "-t 77 -h 2 -s 8 -S 3");
@@ -281,12 +299,6 @@ TEST(Images, LabelsAreNeverWritten) {
   st = d->writelabel(std::nullopt, "NEW        ", now());
   EXPECT_FALSE(st.ok);
   EXPECT_EQ(testing::readall(t / "d.imd"), before);
-}
-
-std::string bytes(std::initializer_list<int> v) {
-  std::string s;
-  for (int x : v) s += char(x);
-  return s;
 }
 
 // Damaged and hostile files: each is read as far as it is sound and says why it stops.
@@ -377,7 +389,9 @@ namespace {
 using testing::TempDir;
 
 // TeleDisk, written here: every sector raw, except the flags given by logical number.
-std::string teledisk(const std::string& raw, const std::map<uint64_t, uint8_t>& flags) {
+// Sectors in broken are stored in an encoding TeleDisk does not have.
+std::string teledisk(const std::string& raw, const std::map<uint64_t, uint8_t>& flags,
+                     const std::set<uint64_t>& broken = {}) {
   std::string out("TD\0\0\x15\0\0\0\0\x02\0\0", 12);
   const uint64_t perTrack = 9, size = 512;
   for (uint64_t t = 0; t < raw.size() / (perTrack * size); ++t) {
@@ -387,7 +401,7 @@ std::string teledisk(const std::string& raw, const std::map<uint64_t, uint8_t>& 
       uint8_t f = flags.count(n) ? flags.at(n) : 0;
       out += {char(t / 2), char(t % 2), char(s + 1), 2, char(f), 0};
       if (f & 0x30) continue;  // no data block follows
-      out += {char((size + 1) & 0xFF), char((size + 1) >> 8), 0};
+      out += {char((size + 1) & 0xFF), char((size + 1) >> 8), char(broken.count(n) ? 3 : 0)};
       out += raw.substr(n * size, size);
     }
   }
@@ -409,6 +423,87 @@ TEST(Images, TeleDiskSectorFlags) {
             "the TeleDisk image: 1 sector was recorded with errors or as deleted "
             "data; sector " +
                 std::to_string(blank) + " is missing and read as bad");
+}
+
+// However many sectors do not unpack, the disk gets one line for them and one
+// naming them among the missing.
+TEST(Images, TeleDiskSectorsThatDoNotUnpackMakeOneLine) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  std::string raw = testing::readall(t / "raw.img");
+  uint64_t last = raw.size() / 512 - 1;
+  testing::writeall(t / "d.td0", teledisk(raw, {}, {last - 4, last - 3, last}));
+  std::vector<std::string> warnings;
+  EXPECT_EQ(seen(t / "d.td0", &warnings), seen(t / "raw.img"));
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "the TeleDisk image holds 3 sectors in a form that does not unpack",
+                          "the TeleDisk image: sectors " + std::to_string(last - 4) + "-" +
+                              std::to_string(last - 3) + " and " + std::to_string(last) +
+                              " are missing and read as bad"}));
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+using testing::TempDir;
+
+// A missing boot sector leaves nothing to mount: the failure says so, and the
+// line naming the missing sector is still shown.
+TEST(Images, AMissingBootSectorIsNamed) {
+  TempDir t;
+  makedisk(t, "raw.img");
+  Imd imd;
+  imd.records = {{0, 0}};
+  testing::writeall(t / "d.imd", imd.of(testing::readall(t / "raw.img")));
+  std::vector<std::string> warnings;
+  EXPECT_EQ(seen(t / "d.imd", &warnings), "not ready: holds no readable disk");
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"the ImageDisk image: sector 0 is missing and read as bad"});
+}
+
+// A CopyQM header may claim any geometry in a few bytes: a disk past the
+// limit is cut there, not unpacked whole first.
+TEST(Images, CopyQmUnpacksNoMoreThanTheLimit) {
+  std::vector<uint8_t> head(133, 0);
+  head[0] = 'C', head[1] = 'Q', head[2] = 0x14;
+  head[4] = 0x20, head[0x10] = 255, head[0x12] = 2, head[0x5B] = 255;  // 8 KB sectors: 1 GB
+  std::vector<uint8_t> runs = head;
+  runs[0x5A] = 255;
+  for (int i = 0; i < 40000; ++i) runs.insert(runs.end(), {0x00, 0x80, 0xF6});  // 32 KB each
+  for (const auto& file : {head, runs}) {
+    ImageContents c = readcopyqm(file);
+    EXPECT_LE(c.store.size(), kMaxImageBytes);
+    ASSERT_FALSE(c.damage.empty());
+    EXPECT_EQ(c.damage.back(), "describes a disk larger than any floppy; the rest is not read");
+  }
+}
+
+// Sectors past what any floppy holds are not even listed: a big file of
+// packed or data-less records would otherwise cost many times its size.
+TEST(Images, ReadersStopAtTheLimit) {
+  std::string imd = "IMD 1.18\x1A";
+  std::string td("TD\0\0\x15\0\0\0\0\x02\0\0", 12);
+  for (int t = 0; t < 40; ++t) {  // 40 tracks of 255 packed sectors of 8 KB: 80 MB
+    imd += bytes({5, t / 2, t % 2, 255, 6});
+    for (int i = 1; i <= 255; ++i) imd += char(i);
+    for (int i = 1; i <= 255; ++i) imd += bytes({2, 0});
+    td += bytes({254, t / 2, t % 2, 0});  // 255 would end the file
+    for (int i = 1; i <= 254; ++i) td += bytes({t / 2, t % 2, i, 6, 0x20, 0});  // no data
+  }
+  td += char(0xFF);
+  for (const auto& [format, file] : {std::pair{"ImageDisk", imd}, {"TeleDisk", td}}) {
+    ImageContents c = readimage(format, std::vector<uint8_t>(file.begin(), file.end()));
+    uint64_t described = 0;
+    for (const ImageSector& x : c.sectors) described += x.size;
+    EXPECT_LE(described, kMaxImageBytes) << format;
+    EXPECT_EQ(
+        c.damage,
+        std::vector<std::string>{"describes a disk larger than any floppy; the rest is not read"})
+        << format;
+  }
 }
 
 }  // namespace

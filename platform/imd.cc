@@ -88,6 +88,10 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
         stop = true;
         break;
       }
+      if (!c.fits(size)) {
+        stop = true;
+        break;
+      }
       ImageSector s;
       s.id = ids[i];
       s.size = uint16_t(size);

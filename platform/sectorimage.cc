@@ -50,20 +50,25 @@ SectorImage::SectorImage(ImageContents c, std::string format)
       file_(std::move(c.file)),
       damage_(std::move(c.damage)),
       format_(std::move(format)) {
-  uint32_t base = UINT32_MAX, cyls = 0, heads = 0;
-  std::vector<uint32_t> spans, sizes;
+  uint32_t cyls = 0, heads = 0;
+  std::vector<uint32_t> spans, sizes, firsts;
   // The size most sectors have: of the first sector of each track, as a track
-  // seldom mixes sizes.
+  // seldom mixes sizes. The first sector number most tracks have: a stray
+  // lower one on a single track must not shift every other track.
   sizes.reserve(c.tracks.size());
+  firsts.reserve(c.tracks.size());
   for (const ImageTrack& t : c.tracks)
     if (t.count) {
       cyls = std::max(cyls, t.cyl + 1);
       heads = std::max(heads, t.head + 1);
       sizes.push_back(c.sectors[t.first].size);
+      uint32_t low = UINT32_MAX;
       for (uint32_t i = t.first; i < t.first + t.count; ++i)
-        base = std::min<uint32_t>(base, c.sectors[i].id);
+        low = std::min<uint32_t>(low, c.sectors[i].id);
+      firsts.push_back(low);
     }
-  if (base == UINT32_MAX) return;
+  if (firsts.empty()) return;
+  uint32_t base = mode(firsts, 0);
   // The tracks of each place, in the order stored (a place may be recorded twice);
   // a track of no sectors holds no place.
   std::vector<int> head(size_t(cyls) * heads, -1), next(c.tracks.size(), -1), tail(head);
@@ -83,7 +88,7 @@ SectorImage::SectorImage(ImageContents c, std::string format)
     if (first < 0) continue;
     uint32_t top = 0;
     each(first, [&](uint32_t i) { top = std::max<uint32_t>(top, c.sectors[i].id); });
-    spans.push_back(top - base + 1);
+    if (top >= base) spans.push_back(top - base + 1);
   }
   // The layout every track shares: the sector numbers most tracks run to.
   uint32_t perTrack = mode(spans, 0), nominal = mode(sizes, 512);

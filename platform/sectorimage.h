@@ -53,10 +53,19 @@ struct ImageContents {
   void track(uint32_t cyl, uint32_t head) {
     tracks.push_back({cyl, head, uint32_t(sectors.size()), 0});
   }
+  uint64_t described = 0;  ///< bytes of all sectors added
   /// Adds a sector to the last track started.
   void add(const ImageSector& s) {
     sectors.push_back(s);
     ++tracks.back().count;
+    described += s.size;
+  }
+  /// False when a sector of n bytes more would describe more than kMaxImageBytes;
+  /// then the damage says so.
+  bool fits(uint32_t n) {
+    if (described + n <= kMaxImageBytes) return true;
+    damage.push_back("describes a disk larger than any floppy; the rest is not read");
+    return false;
   }
   /// False when n more bytes would grow the store past kMaxImageBytes.
   bool room(uint64_t n) const { return store.size() + n <= kMaxImageBytes; }

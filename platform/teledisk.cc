@@ -73,6 +73,7 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
   const uint8_t* f = packed ? unpacked.data() : file.data() + 12;
   size_t size = packed ? unpacked.size() : file.size() - 12, p = 0;
   auto need = [&](size_t n) { return size - p >= n; };
+  uint64_t broken = 0;
   if (comment) {
     if (!need(10) || size - p - 10 < get16(f + p + 2)) {
       c.damage.push_back("ends inside its comment");
@@ -103,6 +104,10 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
       uint8_t code = f[p + 3], flags = f[p + 4];
       p += 6;
       s.size = code < 8 ? 128u << code : 0;
+      if (!c.fits(s.size)) {
+        stop = true;
+        break;
+      }
       s.flagged = flags & (kCrcError | kDeleted);
       if ((flags & (kSkipped | kNoData)) || code >= 8) {
         // Skipped as unused by DOS: nothing on it matters; read as blank.
@@ -138,14 +143,17 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
       s.held = unpack(f + p, len, s.size, c.store);
       if (!s.held) {
         c.store.resize(s.at);
-        c.damage.push_back("holds sector " + std::to_string(s.id) + " of " + where +
-                           " in a form that does not unpack");
+        ++broken;
       }
       p += len;
       c.add(s);
     }
     if (stop) break;
   }
+  // One line for them all: the line of missing sectors names them.
+  if (broken)
+    c.damage.push_back("holds " + std::to_string(broken) + (broken == 1 ? " sector" : " sectors") +
+                       " in a form that does not unpack");
   return c;
 }
 
