@@ -3,6 +3,7 @@
 // optional cylinder and head maps and size table, and one record per sector.
 // The file is walked through a window; the sectors' data stay in it.
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/sectorimage.h"
@@ -20,24 +21,25 @@ std::string place(uint32_t cyl, uint32_t head) {
 // The bytes of a file a few at a time, through one buffer.
 class Window {
  public:
-  explicit Window(Source& src) : src_(src), size_(src.size()), buf_(32 * 1024) {}
+  static constexpr size_t kBytes = 32 * 1024;
+  explicit Window(Source& src) : src_(src), size_(src.size()), buf_(new uint8_t[kBytes]) {}
   uint64_t size() const { return size_; }
   // n bytes at p (n at most the buffer), or nullptr when the file ends first.
   const uint8_t* get(uint64_t p, size_t n) {
     if (p > size_ || size_ - p < n) return nullptr;
     if (p < start_ || p + n > start_ + len_) {
       start_ = p;
-      len_ = src_.readat(buf_.data(), buf_.size(), p);
+      len_ = src_.readat(buf_.get(), kBytes, p);
       if (len_ < n) return nullptr;
     }
-    return buf_.data() + (p - start_);
+    return buf_.get() + (p - start_);
   }
 
  private:
   Source& src_;
   uint64_t size_, start_ = 0;
   size_t len_ = 0;
-  std::vector<uint8_t> buf_;
+  std::unique_ptr<uint8_t[]> buf_;  // not zeroed: every byte is read before use
 };
 
 }  // namespace
@@ -46,6 +48,9 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
   ImageContents c;
   c.file = file;
   Window w(*file);
+  // Each sector takes at least two bytes of the file; a floppy's worth up front
+  // saves regrowing, and a hostile size cannot reserve much.
+  c.sectors.reserve(std::min<uint64_t>(w.size() / 2, 8192));
   uint64_t p = 0;
   for (const uint8_t* b; (b = w.get(p, 1)) && *b != 0x1A;) ++p;
   if (p == w.size()) {
@@ -79,6 +84,20 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
     std::copy(m, m + count, ids);
     std::copy(m + maps - table, m + maps, sizes);
     p += maps;
+    // The whole track's records through one window when they fit in it, so a
+    // record costs no window call; past that span each byte is asked for.
+    uint64_t qp = p, avail = 0;
+    const uint8_t* q = nullptr;
+    if (!table && count) {
+      avail = std::min<uint64_t>(uint64_t(count) * (1 + (128u << code)), w.size() - p);
+      q = avail <= Window::kBytes ? w.get(p, avail) : nullptr;
+      if (!q) avail = 0;
+    }
+    auto byte = [&](uint64_t x) -> const uint8_t* {
+      if (x - qp < avail) return q + (x - qp);
+      avail = 0;  // the window may move
+      return w.get(x, 1);
+    };
     bool stop = false;
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t size = table ? uint32_t(get16(&sizes[2 * i])) : 128u << code;
@@ -95,7 +114,7 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
       ImageSector s;
       s.id = ids[i];
       s.size = uint16_t(size);
-      const uint8_t* r = w.get(p, 1);
+      const uint8_t* r = byte(p);
       if (!r) {
         c.damage.push_back("ends inside " + place(t.cyl, t.head));
         stop = true;
@@ -119,7 +138,7 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
         }
         s.held = true;
         s.flagged = type >= 3;  // deleted data, a data error, or both
-        if (s.packed) s.fill = *w.get(p, 1);
+        if (s.packed) s.fill = *byte(p);
         s.at = uint32_t(p);
         p += len;
       }

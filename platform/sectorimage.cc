@@ -57,16 +57,22 @@ SectorImage::SectorImage(ImageContents c, std::string format)
   // lower one on a single track must not shift every other track.
   sizes.reserve(c.tracks.size());
   firsts.reserve(c.tracks.size());
-  for (const ImageTrack& t : c.tracks)
+  std::vector<uint32_t> tops(c.tracks.size());  // each track's highest sector number
+  for (size_t j = 0; j < c.tracks.size(); ++j) {
+    const ImageTrack& t = c.tracks[j];
     if (t.count) {
       cyls = std::max(cyls, t.cyl + 1);
       heads = std::max(heads, t.head + 1);
       sizes.push_back(c.sectors[t.first].size);
-      uint32_t low = UINT32_MAX;
-      for (uint32_t i = t.first; i < t.first + t.count; ++i)
+      uint32_t low = UINT32_MAX, top = 0;
+      for (uint32_t i = t.first; i < t.first + t.count; ++i) {
         low = std::min<uint32_t>(low, c.sectors[i].id);
+        top = std::max<uint32_t>(top, c.sectors[i].id);
+      }
       firsts.push_back(low);
+      tops[j] = top;
     }
+  }
   if (firsts.empty()) return;
   uint32_t base = mode(firsts, 0);
   // The tracks of each place, in the order stored (a place may be recorded twice);
@@ -87,7 +93,7 @@ SectorImage::SectorImage(ImageContents c, std::string format)
   for (int first : head) {
     if (first < 0) continue;
     uint32_t top = 0;
-    each(first, [&](uint32_t i) { top = std::max<uint32_t>(top, c.sectors[i].id); });
+    for (int t = first; t >= 0; t = next[size_t(t)]) top = std::max(top, tops[size_t(t)]);
     if (top >= base) spans.push_back(top - base + 1);
   }
   // The layout every track shares: the sector numbers most tracks run to.
@@ -96,7 +102,34 @@ SectorImage::SectorImage(ImageContents c, std::string format)
   std::vector<int> byid(perTrack);
   std::vector<uint32_t> own;
   extents_.reserve(std::min<size_t>(head.size() * perTrack, 1 << 16));
+  // Runs of blank sectors, and data that lies in one piece, make one extent.
+  auto put = [&](const Extent& e) {
+    Extent* last = extents_.empty() ? nullptr : &extents_.back();
+    if (last && last->held && e.held && last->packed == e.packed &&
+        (e.packed ? last->fill == e.fill : last->at + last->size == e.at)) {
+      last->size += e.size;
+      return;
+    }
+    extents_.push_back(e);
+  };
   for (int first : head) {
+    // The ordinary place: one track holding each sector number once, in order,
+    // so no sector is missing and the place's own size is never used.
+    if (first >= 0 && next[size_t(first)] < 0 && c.tracks[size_t(first)].count == perTrack) {
+      const ImageSector* x = c.sectors.data() + c.tracks[size_t(first)].first;
+      uint64_t bytes = 0;
+      uint32_t k = 0;
+      while (k < perTrack && x[k].id == base + k) bytes += x[k++].size;
+      if (k == perTrack && off + bytes <= kMaxImageBytes) {
+        for (k = 0; k < perTrack; ++k, ++number) {
+          if (x[k].held && x[k].flagged) ++flagged_;
+          if (!x[k].held) missing_.push_back(number);
+          put({uint32_t(off), x[k].at, x[k].size, x[k].held, x[k].packed, x[k].fill});
+          off += x[k].size;
+        }
+        continue;
+      }
+    }
     // The first copy of each sector number, from the tracks of this place.
     std::fill(byid.begin(), byid.end(), -1);
     own.clear();
@@ -120,14 +153,7 @@ SectorImage::SectorImage(ImageContents c, std::string format)
       }
       if (!e.held) missing_.push_back(number);
       off += e.size;
-      // Runs of blank sectors, and data that lies in one piece, make one extent.
-      Extent* last = extents_.empty() ? nullptr : &extents_.back();
-      if (last && last->held && e.held && last->packed == e.packed &&
-          (e.packed ? last->fill == e.fill : last->at + last->size == e.at)) {
-        last->size += e.size;
-        continue;
-      }
-      extents_.push_back(e);
+      put(e);
     }
   }
   size_ = off;
