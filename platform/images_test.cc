@@ -483,6 +483,33 @@ TEST(Images, CopyQmUnpacksNoMoreThanTheLimit) {
 
 // Sectors past what any floppy holds are not even listed: a big file of
 // packed or data-less records would otherwise cost many times its size.
+TEST(Images, ImageDiskKeepsTheSectorsBeforeABadRecord) {
+  // A data record of 128 bytes and a packed one, then the record that goes wrong.
+  std::string start = "IMD 1.18\x1A" + bytes({5, 0, 0, 3, 0, 1, 2, 3}) + '\x01' +
+                      std::string(128, 'd') + bytes({2, 0xE5});
+  static const struct {
+    const char* name;
+    std::string tail;
+    const char* damage;
+  } cases[] = {
+      {"unknown record type", bytes({9}),
+       "has a sector record of type 9 in cylinder 0 head 0; the rest is not read"},
+      {"record cut short", bytes({1, 'x'}), "ends inside cylinder 0 head 0"},
+      {"file ends before the record", "", "ends inside cylinder 0 head 0"},
+  };
+  for (const auto& c : cases) {
+    std::string f = start + c.tail;
+    ImageContents r = readimage("ImageDisk", std::vector<uint8_t>(f.begin(), f.end()));
+    ASSERT_EQ(r.sectors.size(), 2u) << c.name;
+    EXPECT_EQ(r.tracks.at(0).count, 2u) << c.name;
+    EXPECT_EQ(r.described, 256u) << c.name;
+    const ImageSector &data = r.sectors[0], &fill = r.sectors[1];
+    EXPECT_TRUE(data.held && !data.packed && data.id == 1 && data.at == 18) << c.name;
+    EXPECT_TRUE(fill.held && fill.packed && fill.id == 2 && fill.fill == 0xE5) << c.name;
+    EXPECT_EQ(r.damage, std::vector<std::string>{c.damage}) << c.name;
+  }
+}
+
 TEST(Images, ReadersStopAtTheLimit) {
   std::string imd = "IMD 1.18\x1A";
   std::string td("TD\0\0\x15\0\0\0\0\x02\0\0", 12);

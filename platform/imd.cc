@@ -98,8 +98,42 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
       avail = 0;  // the window may move
       return w.get(x, 1);
     };
+    // A track of one size wholly in the window, within the limit, is read in
+    // one tight loop; the first record it cannot take is left to the loop
+    // below, which says what is wrong with it.
+    uint32_t i = 0;
+    uint32_t nominal = table ? 0 : 128u << code;  // a size table has no one size
+    if (q && c.described + uint64_t(count) * nominal <= kMaxImageBytes) {
+      size_t n0 = c.sectors.size();
+      c.sectors.resize(n0 + count);
+      ImageSector* out = c.sectors.data() + n0;
+      uint64_t o = 0;
+      for (; i < count && o < avail; ++i) {
+        uint8_t type = q[o];
+        if (type > 8) break;
+        ImageSector s;
+        s.id = ids[i];
+        s.size = uint16_t(nominal);
+        if (type != 0) {
+          s.packed = type % 2 == 0;
+          uint64_t len = s.packed ? 1 : nominal;
+          if (avail - o - 1 < len) break;
+          s.held = true;
+          s.flagged = type >= 3;
+          s.fill = s.packed ? q[o + 1] : 0;
+          s.at = uint32_t(qp + o + 1);
+          o += len;
+        }
+        ++o;
+        out[i] = s;
+      }
+      c.sectors.resize(n0 + i);
+      c.tracks.back().count += i;
+      c.described += uint64_t(i) * nominal;
+      p = qp + o;
+    }
     bool stop = false;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (; i < count; ++i) {
       uint32_t size = table ? uint32_t(get16(&sizes[2 * i])) : 128u << code;
       if (size == 0 || size > kMaxSectorBytes) {
         c.damage.push_back("gives a sector of " + place(t.cyl, t.head) + " " +
