@@ -121,12 +121,8 @@ SectorImage::SectorImage(ImageContents c, std::string format)
       uint32_t k = 0;
       while (k < perTrack && x[k].id == base + k) bytes += x[k++].size;
       if (k == perTrack && off + bytes <= kMaxImageBytes) {
-        for (k = 0; k < perTrack; ++k, ++number) {
-          if (x[k].held && x[k].flagged) ++flagged_;
-          if (!x[k].held) missing_.push_back(number);
-          put({uint32_t(off), x[k].at, x[k].size, x[k].held, x[k].packed, x[k].fill});
-          off += x[k].size;
-        }
+        lay(x, perTrack, off, number);
+        off += bytes, number += perTrack;
         continue;
       }
     }
@@ -157,6 +153,28 @@ SectorImage::SectorImage(ImageContents c, std::string format)
     }
   }
   size_ = off;
+}
+
+// Apart from the constructor so that its loop keeps its state in registers.
+void SectorImage::lay(const ImageSector* x, uint32_t n, uint64_t off, uint64_t number) {
+  uint64_t flagged = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const ImageSector& s = x[k];
+    flagged += s.held && s.flagged;
+    if (!s.held) missing_.push_back(number + k);
+    if (!extents_.empty()) {
+      Extent& last = extents_.back();
+      if (last.held && s.held && last.packed == s.packed &&
+          (s.packed ? last.fill == s.fill : last.at + last.size == s.at)) {
+        last.size += s.size;
+        off += s.size;
+        continue;
+      }
+    }
+    extents_.push_back({uint32_t(off), s.at, s.size, s.held, s.packed, s.fill});
+    off += s.size;
+  }
+  flagged_ += flagged;
 }
 
 size_t SectorImage::readat(void* buf, size_t n, uint64_t off) {

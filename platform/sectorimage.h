@@ -91,6 +91,8 @@ class SectorImage : public Source {
     bool packed;    // all of it the byte fill
     uint8_t fill;
   };
+  /// Lays out n sectors of one ordinary track from logical offset off, sector number number.
+  void lay(const ImageSector* x, uint32_t n, uint64_t off, uint64_t number);
   std::vector<uint8_t> store_;
   std::shared_ptr<Source> file_;
   std::vector<Extent> extents_;
