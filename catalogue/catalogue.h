@@ -124,6 +124,6 @@ class VolumeNames {
 inline VolumeRecord& volumeof(const FileRecord& f) {
   return *cat.volumes[f.vol()];
 }
-const std::string& dirof(const FileRecord& f);
+const platform::CoreText& dirof(const FileRecord& f);
 
 }  // namespace catalogue

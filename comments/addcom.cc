@@ -48,7 +48,7 @@ constexpr const char* kHelp[7][2] = {
 struct Text {
   char c[kTextLen + 1] = {};
   int len() const { return int(std::strlen(c)); }
-  void set(const std::string& s) {
+  void set(std::string_view s) {
     std::memset(c, 0, sizeof c);
     std::memcpy(c, s.data(), std::min<size_t>(s.size(), kTextLen));
   }
@@ -56,7 +56,7 @@ struct Text {
 
 // What a stored comment or category shows as: one 64-column field, its control
 // characters as ".". Texts from a database may be longer than the editor's own.
-std::string field(const std::string& s) {
+std::string field(std::string_view s) {
   return shown(s.substr(0, kTextLen));
 }
 
@@ -136,7 +136,7 @@ void showfile(Editor& ed, uint16_t index) {
   console::moveto(con, 3, 10);
   con.print("%-11.11s", shown(catalogue::volumeof(f).name.str()).c_str());
   console::moveto(con, 3, 36);
-  con.print("%-44.44s", shown(catalogue::dirof(f)).c_str());
+  con.print("%-44.44s", shown(catalogue::dirof(f).str()).c_str());
   console::moveto(con, 4, 12);
   con.print("%s.%-11s", shown(f.name).c_str(), shown(f.ext).c_str());
   console::moveto(con, 4, 25);
@@ -173,7 +173,7 @@ void putnew(Editor& ed, unsigned row, const Text& t) {
 }
 
 void copyin(Text& t, const std::optional<platform::CoreText>& stored, const std::string& copy) {
-  t.set(stored ? stored->str() : copy);
+  t.set(stored ? stored->str() : std::string_view(copy));
 }
 
 void activate(Editor& ed, unsigned row) {

@@ -96,12 +96,14 @@ inline uint32_t coreleft() {
 [[noreturn]] void allocabort();
 
 /// A string that owns a block of the heap: a name, a comment, a line buffer.
-/// The block is size bytes (at least the text and its NUL); move-only.
+/// The block is size bytes (at least the text and its NUL); move-only. A catalogue
+/// holds tens of thousands of these, so it is two words: the bytes live in one
+/// pooled buffer with their length, not in a std::string of their own.
 class CoreText {
  public:
   CoreText() = default;
-  CoreText(CoreText&& o) noexcept
-      : text_(std::move(o.text_)), addr_(o.addr_), capacity_(o.capacity_) {
+  CoreText(CoreText&& o) noexcept : buf_(o.buf_), addr_(o.addr_), capacity_(o.capacity_) {
+    o.buf_ = nullptr;
     o.addr_ = 0;
   }
   CoreText& operator=(CoreText&& o) noexcept;
@@ -109,6 +111,7 @@ class CoreText {
   CoreText& operator=(const CoreText&) = delete;
   ~CoreText() {
     if (addr_) core().give(addr_);  // moved-from texts are common: no call for them
+    if (buf_) release();
   }
 
   /// A block of size bytes holding text (cut to size - 1); none when memory is short.
@@ -120,14 +123,25 @@ class CoreText {
   /// As make, but ends the program with "ALLOC" when memory is short.
   static CoreText must(std::string_view text, uint32_t size);
 
-  const std::string& str() const { return text_; }
-  const char* c_str() const { return text_.c_str(); }
+  std::string_view str() const {
+    return buf_ ? std::string_view(buf_->text(), buf_->length) : std::string_view();
+  }
+  const char* c_str() const { return buf_ ? buf_->text() : ""; }
   /// Replaces the text inside the same block (cut to fit the block).
   void assign(std::string_view text);
   uint32_t capacity() const { return capacity_; }
 
+  /// The bytes of a text: length, room, then the characters and a NUL.
+  struct Buffer {
+    uint32_t length;  ///< characters, the NUL not counted
+    uint32_t room;    ///< bytes of the whole buffer, this header included
+    char* text() { return reinterpret_cast<char*>(this + 1); }
+    const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+  };
+
  private:
-  std::string text_;
+  void release();
+  Buffer* buf_ = nullptr;  ///< null for an empty text
   uint32_t addr_ = 0;
   uint32_t capacity_ = 0;
 };

@@ -55,6 +55,55 @@ TEST(CoreText, GivesItsBlockBack) {
   EXPECT_EQ(coreleft(), before);
 }
 
+// A text's bytes live apart from its block: replacing them must keep the text
+// whole whether the new one is longer, shorter, empty, cut to the block, or a
+// piece of the old text itself.
+TEST(CoreText, AssignKeepsTheTextWithinItsBlock) {
+  static const std::string big(280, 'x');  // past the pooled buffers
+  struct Case {
+    const char* first;
+    uint32_t size;
+    std::string_view (*next)(const CoreText&);
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"ab", 300, [](const CoreText&) { return std::string_view(big); }, big},
+      {"a long comment of some forty characters..", 65,
+       [](const CoreText&) { return std::string_view("short"); }, "short"},
+      {"abc", 10, [](const CoreText&) { return std::string_view(); }, ""},
+      {"abc", 6, [](const CoreText&) { return std::string_view("abcdefgh"); }, "abcde"},
+      {"0123456789abcdefghij", 30, [](const CoreText& t) { return t.str().substr(5, 10); },
+       "56789abcde"},
+      {"0123", 30, [](const CoreText& t) { return std::string_view(t.c_str(), 4); }, "0123"},
+  };
+  for (const Case& c : cases) {
+    auto t = CoreText::make(c.first, c.size);
+    ASSERT_TRUE(t);
+    t->assign(c.next(*t));
+    EXPECT_EQ(t->str(), c.want) << c.first;
+    EXPECT_EQ(std::string_view(t->c_str()), c.want) << c.first;
+    EXPECT_EQ(t->capacity(), c.size);
+  }
+}
+
+TEST(CoreText, MovedTextsKeepTheirBytesAndBlock) {
+  uint32_t before = coreleft();
+  {
+    auto a = CoreText::make("first text, long enough to leave any inline room", 60);
+    ASSERT_TRUE(a);
+    CoreText b = std::move(*a);
+    EXPECT_EQ(a->str(), "");
+    EXPECT_STREQ(a->c_str(), "");
+    EXPECT_EQ(b.str(), "first text, long enough to leave any inline room");
+    auto c = CoreText::make("second", 7);
+    ASSERT_TRUE(c);
+    b = std::move(*c);  // the first block and bytes go back
+    EXPECT_EQ(b.str(), "second");
+    EXPECT_EQ(b.capacity(), 7u);
+  }
+  EXPECT_EQ(coreleft(), before);
+}
+
 TEST(Core, FirstFitIsTheLowestHoleThatFitsWhateverItsSize) {
   Core c(10000);
   uint32_t big = c.take(100), a = c.take(10), mid = c.take(40), b = c.take(10), small = c.take(20);

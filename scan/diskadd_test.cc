@@ -29,7 +29,8 @@ class Add : public ScanTest {
   }
   static std::string volumes() {
     std::string s;
-    for (uint16_t v = 0; v < cat.nvolumes; v++) s += "[" + cat.volumes[v]->name.str() + "]";
+    for (uint16_t v = 0; v < cat.nvolumes; v++)
+      s += "[" + std::string(cat.volumes[v]->name.str()) + "]";
     return s;
   }
 };
