@@ -41,16 +41,16 @@ struct VolumeRecord {
 };
 
 struct FileRecord {
-  platform::CoreBlock block;                   ///< the record's own allocation
-  char name[9] = {};                           ///< before the first ".", NUL-filled
-  char ext[4] = {};                            ///< after the first ".", NUL-filled
-  uint16_t date = 0;                           ///< packed last-write date
-  uint16_t time = 0;                           ///< packed last-write time
-  uint32_t size = 0;                           ///< bytes
-  uint16_t volume = 0;                         ///< volume index; bit 15 the member flag
-  uint16_t subdir = 0;                         ///< subdirectory, or a member's container
-  std::optional<platform::CoreText> comment;   ///< none when there is no comment
-  std::optional<platform::CoreText> category;  ///< none when there is no category
+  platform::CoreBlock block;     ///< the record's own allocation
+  char name[9] = {};             ///< before the first ".", NUL-filled
+  char ext[4] = {};              ///< after the first ".", NUL-filled
+  uint16_t date = 0;             ///< packed last-write date
+  uint16_t time = 0;             ///< packed last-write time
+  uint32_t size = 0;             ///< bytes
+  uint16_t volume = 0;           ///< volume index; bit 15 the member flag
+  uint16_t subdir = 0;           ///< subdirectory, or a member's container
+  platform::MaybeText comment;   ///< none when there is no comment
+  platform::MaybeText category;  ///< none when there is no category
 
   bool member() const { return volume & kMemberFlag; }
   uint16_t vol() const { return volume & kVolumeMask; }

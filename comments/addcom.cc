@@ -118,7 +118,7 @@ void keyhelp(Console& con) {
 }
 
 // A stored text on its row, or the row cleared when there is none.
-void showstored(Console& con, unsigned row, const std::optional<platform::CoreText>& text) {
+void showstored(Console& con, unsigned row, const platform::MaybeText& text) {
   console::moveto(con, row, kTextCol);
   if (text)
     con.print("%-64s", field(text->str()).c_str());
@@ -172,7 +172,7 @@ void putnew(Editor& ed, unsigned row, const Text& t) {
   console::eraseeol(ed.con);
 }
 
-void copyin(Text& t, const std::optional<platform::CoreText>& stored, const std::string& copy) {
+void copyin(Text& t, const platform::MaybeText& stored, const std::string& copy) {
   t.set(stored ? stored->str() : std::string_view(copy));
 }
 
@@ -182,7 +182,7 @@ void activate(Editor& ed, unsigned row) {
 }
 
 // PF6 and PF7.
-void deletestored(Editor& ed, unsigned row, std::optional<platform::CoreText>& stored) {
+void deletestored(Editor& ed, unsigned row, platform::MaybeText& stored) {
   if (!stored) return;
   stored.reset();
   console::moveto(ed.con, row, kTextCol);
@@ -222,7 +222,7 @@ void typechar(Editor& ed, uint8_t ch) {
 
 // PF5 for one text: an empty or all-blank text changes nothing. False when core
 // ran out; the file then keeps the text it had.
-bool store(const Text& t, std::optional<platform::CoreText>& stored, std::string& copy) {
+bool store(const Text& t, platform::MaybeText& stored, std::string& copy) {
   int n = t.len();
   if (n == 0 || std::string_view(t.c).find_first_not_of(' ') == std::string_view::npos) return true;
   auto text = platform::CoreText::make(t.c);

@@ -130,6 +130,8 @@ class CoreText {
   /// Replaces the text inside the same block (cut to fit the block).
   void assign(std::string_view text);
   uint32_t capacity() const { return capacity_; }
+  /// False only for a text moved from or never made.
+  bool held() const { return addr_ != 0; }
 
   /// The bytes of a text: length, room, then the characters and a NUL.
   struct Buffer {
@@ -144,6 +146,39 @@ class CoreText {
   Buffer* buf_ = nullptr;  ///< null for an empty text
   uint32_t addr_ = 0;
   uint32_t capacity_ = 0;
+};
+
+/// An optional CoreText in the CoreText's own two words: none is a text that
+/// holds no block (a made text always holds one, if only for its NUL). A
+/// FileRecord keeps two of these, and a std::optional would add a word to each.
+class MaybeText {
+ public:
+  MaybeText() = default;
+  MaybeText(std::optional<CoreText>&& t) {
+    if (t) text_ = std::move(*t);
+  }
+  MaybeText& operator=(std::optional<CoreText>&& t) {
+    text_ = t ? std::move(*t) : CoreText();
+    return *this;
+  }
+  MaybeText& operator=(CoreText&& t) {
+    text_ = std::move(t);
+    return *this;
+  }
+  MaybeText& operator=(std::nullopt_t) {
+    text_ = CoreText();
+    return *this;
+  }
+  explicit operator bool() const { return text_.held(); }
+  bool has_value() const { return text_.held(); }
+  void reset() { text_ = CoreText(); }
+  const CoreText* operator->() const { return &text_; }
+  CoreText* operator->() { return &text_; }
+  const CoreText& operator*() const { return text_; }
+  CoreText& operator*() { return text_; }
+
+ private:
+  CoreText text_;
 };
 
 /// A counted block with no text of its own: records and arrays.

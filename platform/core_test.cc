@@ -104,6 +104,29 @@ TEST(CoreText, MovedTextsKeepTheirBytesAndBlock) {
   EXPECT_EQ(coreleft(), before);
 }
 
+// An empty comment is a comment (the database writes it with its marker); only
+// a text never made, reset or cleared is none.
+TEST(MaybeText, EmptyTextIsStillAText) {
+  uint32_t before = coreleft();
+  {
+    MaybeText t;
+    EXPECT_FALSE(t);
+    t = CoreText::make("");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->str(), "");
+    EXPECT_LT(coreleft(), before);
+    t = CoreText::make("abc");  // the empty text's block goes back
+    EXPECT_EQ(t->str(), "abc");
+    t = std::nullopt;
+    EXPECT_FALSE(t);
+    t = CoreText::must("x", 2);
+    EXPECT_TRUE(t.has_value());
+    t.reset();
+    EXPECT_FALSE(t.has_value());
+  }
+  EXPECT_EQ(coreleft(), before);
+}
+
 TEST(Core, FirstFitIsTheLowestHoleThatFitsWhateverItsSize) {
   Core c(10000);
   uint32_t big = c.take(100), a = c.take(10), mid = c.take(40), b = c.take(10), small = c.take(20);

@@ -39,8 +39,7 @@ bool samefile(const FileRecord& old, const FileRecord& now) {
   return true;
 }
 
-bool copytext(std::optional<platform::CoreText>& to,
-              const std::optional<platform::CoreText>& from) {
+bool copytext(platform::MaybeText& to, const platform::MaybeText& from) {
   if (!from) return true;
   to.reset();
   to = platform::CoreText::make(from->str());
