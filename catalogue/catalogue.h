@@ -73,10 +73,10 @@ struct Catalogue {
   uint16_t nsubdirs = 0;                               ///< SubdirRecords in use, Root included
   uint16_t nfiles = 0;                                 ///< FileRecords in use
   std::vector<std::unique_ptr<VolumeRecord>> volumes;  ///< maximum-disks entries
-  std::vector<std::optional<platform::CoreText>> subdirnames;  ///< "\GAMES\ARCADE"; "Root" at 0
-  std::vector<uint16_t> subdirvolumes;                         ///< volume index of each
-  std::vector<std::unique_ptr<FileRecord>> files;              ///< maximum-files entries
-  std::vector<uint16_t> order;                                 ///< the current sort order
+  std::vector<platform::MaybeText> subdirnames;        ///< "\GAMES\ARCADE"; "Root" at 0
+  std::vector<uint16_t> subdirvolumes;                 ///< volume index of each
+  std::vector<std::unique_ptr<FileRecord>> files;      ///< maximum-files entries
+  std::vector<uint16_t> order;                         ///< the current sort order
   uint16_t cursubdir = 0;  ///< walk state: the subdirectory whose files are read
   int unsaved = 0;         ///< 1 when the Catalogue differs from the file last saved or read
   std::vector<platform::CoreBlock> arrays;  ///< the core the five arrays take
