@@ -156,13 +156,15 @@ Core::Block& Core::slot(uint32_t addr) {
 }
 
 Core::Block& Core::newslot(uint32_t addr) {
-  // Only the live blocks move over, into a table under a third full.
+  // Only the live blocks move over, into a table at most a third full: twice
+  // the old one when live blocks filled it (the books of a big load stay
+  // within twice what they hold, not four times).
   std::vector<Slot> old;
   old.swap(slots_);
   size_t live = 1;
   for (const Slot& s : old) live += s.addr && s.block.size;
   size_t size = 1024;
-  while (size * 5 < live * 16) size *= 2;
+  while (size < live * 3) size *= 2;
   slots_.assign(size, Slot{});
   taken_ = 0;
   const size_t mask = size - 1;
