@@ -24,17 +24,7 @@ Catalogue& cat = forever.c;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;  // the sanitizer sees each record on its own
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = !platform::kAddressSanitized;  // the sanitizer sees each record
 
 // Storage for FileRecords: slabs carved in order, freed records kept on a list
 // for the next. Trivially destructible, so records freed at exit still find it.

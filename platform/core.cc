@@ -286,17 +286,7 @@ void allocabort() {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kTextPooled = false;  // the sanitizer sees each text on its own
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kTextPooled = false;
-#else
-constexpr bool kTextPooled = true;
-#endif
-#else
-constexpr bool kTextPooled = true;
-#endif
+constexpr bool kTextPooled = !kAddressSanitized;
 
 // Text buffers come and go by the ten thousand in a load: carved from slabs in
 // classes of 8 bytes and kept on a list per class when freed, so a text costs

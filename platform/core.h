@@ -15,6 +15,20 @@
 
 namespace platform {
 
+/// True under AddressSanitizer: the pools of records and texts step aside so that
+/// it sees each allocation on its own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitized = true;
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+
 /// The default budget: about what a 640K PC left a program of this size. Gives
 /// the 3000/300/600 default maxima and room for 3000 commented files.
 constexpr uint32_t kCoreBudget = 420000;
