@@ -156,12 +156,21 @@ Core::Block& Core::slot(uint32_t addr) {
 }
 
 Core::Block& Core::newslot(uint32_t addr) {
-  // Only the live blocks move over, into a table at most a third full: twice
-  // the old one when live blocks filled it (the books of a big load stay
-  // within twice what they hold, not four times).
+  afresh(1);
+  return slot(addr);
+}
+
+void Core::expect(uint32_t blocks) {
+  if ((size_t(taken_) + blocks) * 8 > slots_.size() * 5) afresh(blocks);
+}
+
+void Core::afresh(size_t more) {
+  // Only the live blocks move over, into a table at most a third full with
+  // the blocks to come: twice the old one when live blocks filled it (the
+  // books of a big load stay within twice what they hold, not four times).
   std::vector<Slot> old;
   old.swap(slots_);
-  size_t live = 1;
+  size_t live = more;
   for (const Slot& s : old) live += s.addr && s.block.size;
   size_t size = 1024;
   while (size < live * 3) size *= 2;
@@ -175,7 +184,6 @@ Core::Block& Core::newslot(uint32_t addr) {
     slots_[i] = s;
     ++taken_;
   }
-  return slot(addr);
 }
 
 uint32_t Core::take(uint32_t n) {

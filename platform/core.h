@@ -44,6 +44,9 @@ class Core {
   void give(uint32_t addr);
   /// Bytes between the top of the heap and the budget: `coreleft`.
   uint32_t left() const { return top_ < budget_ ? budget_ - top_ : 0; }
+  /// Makes room in the books for this many blocks more, so that a load that
+  /// knows its records grows them once, not by doubling on the way.
+  void expect(uint32_t blocks);
   /// Starts over with an empty heap and a new budget.
   void reset(uint32_t budget);
 
@@ -71,6 +74,7 @@ class Core {
   Block* at(uint32_t addr);
   Block& slot(uint32_t addr);     ///< the books at addr, made when there are none
   Block& newslot(uint32_t addr);  ///< slot, making the table afresh first
+  void afresh(size_t more);       ///< the table made anew, with room for more blocks
   // The free blocks among them. Small ones by exact size, with the lowest
   // address of each run of sizes kept in a tree; larger ones by size class
   // (the size's highest bit) and address. The first fit so needs a few looks,
