@@ -161,7 +161,8 @@ Core::Block& Core::newslot(uint32_t addr) {
 }
 
 void Core::expect(uint32_t blocks) {
-  if ((size_t(taken_) + blocks) * 8 > slots_.size() * 5) afresh(blocks);
+  // Only a table too small for them: a reload finds its addresses' slots again.
+  if (slots_.size() < size_t(blocks) * 3) afresh(blocks);
 }
 
 void Core::afresh(size_t more) {
