@@ -24,17 +24,7 @@ Catalogue& cat = forever.c;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;  // the sanitizer sees each record on its own
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = !platform::kAddressSanitized;  // the sanitizer sees each record
 
 // Storage for FileRecords: slabs carved in order, freed records kept on a list
 // for the next. Trivially destructible, so records freed at exit still find it.
@@ -185,7 +175,7 @@ int VolumeNames::find(std::string_view name11) {
   if (covered_ > cat.nvolumes) rebuild();  // volumes went away unannounced
   for (; covered_ < cat.nvolumes; ++covered_) {
     if ((covered_ + 1u) * 2 > slots_.size()) grow();
-    const std::string& n = cat.volumes[covered_]->name.str();
+    std::string_view n = cat.volumes[covered_]->name.str();
     size_t mask = slots_.size() - 1, i = hashname(n) & mask;
     // A name already there belongs to a lower index, which is the first match.
     while (slots_[i] && cat.volumes[slots_[i] - 1]->name.str() != n) i = (i + 1) & mask;
@@ -197,12 +187,12 @@ int VolumeNames::find(std::string_view name11) {
   return -1;
 }
 
-const std::string& dirof(const FileRecord& f) {
+const platform::CoreText& dirof(const FileRecord& f) {
   const FileRecord& plain = f.member() ? *cat.files[f.subdir] : f;
   // A merged file may make a member's container another member: its index is
   // then no directory, and the root stands in.
-  if (plain.member() || plain.subdir >= cat.nsubdirs) return cat.subdirnames[0]->str();
-  return cat.subdirnames[plain.subdir]->str();
+  if (plain.member() || plain.subdir >= cat.nsubdirs) return *cat.subdirnames[0];
+  return *cat.subdirnames[plain.subdir];
 }
 
 }  // namespace catalogue

@@ -41,16 +41,16 @@ struct VolumeRecord {
 };
 
 struct FileRecord {
-  platform::CoreBlock block;                   ///< the record's own allocation
-  char name[9] = {};                           ///< before the first ".", NUL-filled
-  char ext[4] = {};                            ///< after the first ".", NUL-filled
-  uint16_t date = 0;                           ///< packed last-write date
-  uint16_t time = 0;                           ///< packed last-write time
-  uint32_t size = 0;                           ///< bytes
-  uint16_t volume = 0;                         ///< volume index; bit 15 the member flag
-  uint16_t subdir = 0;                         ///< subdirectory, or a member's container
-  std::optional<platform::CoreText> comment;   ///< none when there is no comment
-  std::optional<platform::CoreText> category;  ///< none when there is no category
+  platform::CoreBlock block;     ///< the record's own allocation
+  char name[9] = {};             ///< before the first ".", NUL-filled
+  char ext[4] = {};              ///< after the first ".", NUL-filled
+  uint16_t date = 0;             ///< packed last-write date
+  uint16_t time = 0;             ///< packed last-write time
+  uint32_t size = 0;             ///< bytes
+  uint16_t volume = 0;           ///< volume index; bit 15 the member flag
+  uint16_t subdir = 0;           ///< subdirectory, or a member's container
+  platform::MaybeText comment;   ///< none when there is no comment
+  platform::MaybeText category;  ///< none when there is no category
 
   bool member() const { return volume & kMemberFlag; }
   uint16_t vol() const { return volume & kVolumeMask; }
@@ -73,10 +73,10 @@ struct Catalogue {
   uint16_t nsubdirs = 0;                               ///< SubdirRecords in use, Root included
   uint16_t nfiles = 0;                                 ///< FileRecords in use
   std::vector<std::unique_ptr<VolumeRecord>> volumes;  ///< maximum-disks entries
-  std::vector<std::optional<platform::CoreText>> subdirnames;  ///< "\GAMES\ARCADE"; "Root" at 0
-  std::vector<uint16_t> subdirvolumes;                         ///< volume index of each
-  std::vector<std::unique_ptr<FileRecord>> files;              ///< maximum-files entries
-  std::vector<uint16_t> order;                                 ///< the current sort order
+  std::vector<platform::MaybeText> subdirnames;        ///< "\GAMES\ARCADE"; "Root" at 0
+  std::vector<uint16_t> subdirvolumes;                 ///< volume index of each
+  std::vector<std::unique_ptr<FileRecord>> files;      ///< maximum-files entries
+  std::vector<uint16_t> order;                         ///< the current sort order
   uint16_t cursubdir = 0;  ///< walk state: the subdirectory whose files are read
   int unsaved = 0;         ///< 1 when the Catalogue differs from the file last saved or read
   std::vector<platform::CoreBlock> arrays;  ///< the core the five arrays take
@@ -124,6 +124,6 @@ class VolumeNames {
 inline VolumeRecord& volumeof(const FileRecord& f) {
   return *cat.volumes[f.vol()];
 }
-const std::string& dirof(const FileRecord& f);
+const platform::CoreText& dirof(const FileRecord& f);
 
 }  // namespace catalogue

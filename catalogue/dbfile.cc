@@ -34,7 +34,7 @@ std::string askname(Console& con, const char* prompt) {
   return *dbname;
 }
 
-std::optional<std::string_view> textof(const std::optional<platform::CoreText>& text) {
+std::optional<std::string_view> textof(const platform::MaybeText& text) {
   if (!text) return std::nullopt;
   return std::string_view(text->str());
 }
@@ -195,10 +195,10 @@ struct Loader {
   std::string line;
 
   Load run();
-  Load text(std::optional<platform::CoreText>& into);
+  Load text(platform::MaybeText& into);
 };
 
-Load Loader::text(std::optional<platform::CoreText>& into) {
+Load Loader::text(platform::MaybeText& into) {
   Marked m = readmarked(in, line);
   if (m == Marked::readerror) return Load::readerror;
   if (m == Marked::none) return Load::ok;
@@ -224,6 +224,8 @@ Load Loader::run() {
   // Every database has Root at entry 0; a file without it has nowhere to put
   // the root directories.
   if (ns == 0) return Load::readerror;
+  // A record for each, a name for each disk; the texts find room as they come.
+  platform::core().expect(uint32_t(2 * nv + ns + nf));
 
   unsigned char rec[kVolumeBytes];
   for (long i = 0; i < nv; i++) {

@@ -389,9 +389,9 @@ TEST_F(DbTest, LongLines) {
       // the next field: whatever that gives, every index stays valid.
       if (!c.loads) continue;
       ASSERT_EQ(cat.nfiles, 2) << out;
-      const std::string& got = where == 0   ? cat.subdirnames[1]->str()
-                               : where == 1 ? cat.files[0]->comment->str()
-                                            : cat.files[0]->category->str();
+      std::string_view got = where == 0   ? cat.subdirnames[1]->str()
+                             : where == 1 ? cat.files[0]->comment->str()
+                                          : cat.files[0]->category->str();
       EXPECT_EQ(got, text);
     }
   }

@@ -93,12 +93,13 @@ bool BufIn::readline(std::string& line, int n, bool seven) {
       k = size_t(static_cast<const unsigned char*>(nl) - p);
     }
     size_t keep = std::min(k, size_t(std::max(0, n - 1 - i)));  // the n-th byte is lost
-    size_t from = line.size();
-    line.resize(from + keep);
-    if (seven)
+    if (seven) {
+      size_t from = line.size();
+      line.resize(from + keep);
       copy7(line.data() + from, p, keep);
-    else
-      std::memcpy(line.data() + from, p, keep);
+    } else {
+      line.append(reinterpret_cast<const char*>(p), keep);  // no zero fill first
+    }
     if (k < avail) {
       pos_ += k + 1;
       return true;

@@ -35,7 +35,7 @@ int diskdel(platform::Console& con, std::string_view name11, const char* verb) {
 
   uint16_t k = 0, first = 0;
   for (uint16_t m = 1; m < cat.nsubdirs; m++) {
-    std::optional<platform::CoreText> name = std::move(cat.subdirnames[m]);
+    platform::MaybeText name = std::move(cat.subdirnames[m]);
     uint16_t vol = cat.subdirvolumes[m];
     if (vol == v) {
       if (first == 0) first = m;

@@ -71,7 +71,8 @@ class Diskdel : public ::testing::Test {
   }
   static std::string volumes() {
     std::string s;
-    for (uint16_t v = 0; v < cat.nvolumes; v++) s += "[" + cat.volumes[v]->name.str() + "]";
+    for (uint16_t v = 0; v < cat.nvolumes; v++)
+      s += "[" + std::string(cat.volumes[v]->name.str()) + "]";
     return s;
   }
   static void expectfiles(const std::vector<File>& want) {

@@ -48,7 +48,7 @@ constexpr const char* kHelp[7][2] = {
 struct Text {
   char c[kTextLen + 1] = {};
   int len() const { return int(std::strlen(c)); }
-  void set(const std::string& s) {
+  void set(std::string_view s) {
     std::memset(c, 0, sizeof c);
     std::memcpy(c, s.data(), std::min<size_t>(s.size(), kTextLen));
   }
@@ -56,7 +56,7 @@ struct Text {
 
 // What a stored comment or category shows as: one 64-column field, its control
 // characters as ".". Texts from a database may be longer than the editor's own.
-std::string field(const std::string& s) {
+std::string field(std::string_view s) {
   return shown(s.substr(0, kTextLen));
 }
 
@@ -118,7 +118,7 @@ void keyhelp(Console& con) {
 }
 
 // A stored text on its row, or the row cleared when there is none.
-void showstored(Console& con, unsigned row, const std::optional<platform::CoreText>& text) {
+void showstored(Console& con, unsigned row, const platform::MaybeText& text) {
   console::moveto(con, row, kTextCol);
   if (text)
     con.print("%-64s", field(text->str()).c_str());
@@ -136,7 +136,7 @@ void showfile(Editor& ed, uint16_t index) {
   console::moveto(con, 3, 10);
   con.print("%-11.11s", shown(catalogue::volumeof(f).name.str()).c_str());
   console::moveto(con, 3, 36);
-  con.print("%-44.44s", shown(catalogue::dirof(f)).c_str());
+  con.print("%-44.44s", shown(catalogue::dirof(f).str()).c_str());
   console::moveto(con, 4, 12);
   con.print("%s.%-11s", shown(f.name).c_str(), shown(f.ext).c_str());
   console::moveto(con, 4, 25);
@@ -172,8 +172,8 @@ void putnew(Editor& ed, unsigned row, const Text& t) {
   console::eraseeol(ed.con);
 }
 
-void copyin(Text& t, const std::optional<platform::CoreText>& stored, const std::string& copy) {
-  t.set(stored ? stored->str() : copy);
+void copyin(Text& t, const platform::MaybeText& stored, const std::string& copy) {
+  t.set(stored ? stored->str() : std::string_view(copy));
 }
 
 void activate(Editor& ed, unsigned row) {
@@ -182,7 +182,7 @@ void activate(Editor& ed, unsigned row) {
 }
 
 // PF6 and PF7.
-void deletestored(Editor& ed, unsigned row, std::optional<platform::CoreText>& stored) {
+void deletestored(Editor& ed, unsigned row, platform::MaybeText& stored) {
   if (!stored) return;
   stored.reset();
   console::moveto(ed.con, row, kTextCol);
@@ -222,7 +222,7 @@ void typechar(Editor& ed, uint8_t ch) {
 
 // PF5 for one text: an empty or all-blank text changes nothing. False when core
 // ran out; the file then keeps the text it had.
-bool store(const Text& t, std::optional<platform::CoreText>& stored, std::string& copy) {
+bool store(const Text& t, platform::MaybeText& stored, std::string& copy) {
   int n = t.len();
   if (n == 0 || std::string_view(t.c).find_first_not_of(' ') == std::string_view::npos) return true;
   auto text = platform::CoreText::make(t.c);

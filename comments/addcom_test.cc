@@ -97,9 +97,11 @@ class AddcomTest : public ::testing::Test {
     screen.feed(con.out);
     EXPECT_TRUE(con.drained()) << "keys left over";
   }
-  std::string comment(int i) { return cat.files[i]->comment ? cat.files[i]->comment->str() : "-"; }
+  std::string comment(int i) {
+    return std::string(cat.files[i]->comment ? cat.files[i]->comment->str() : "-");
+  }
   std::string category(int i) {
-    return cat.files[i]->category ? cat.files[i]->category->str() : "-";
+    return std::string(cat.files[i]->category ? cat.files[i]->category->str() : "-");
   }
 
   ScriptConsole con;

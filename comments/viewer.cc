@@ -133,7 +133,7 @@ std::string viewable(std::string line) {
 std::string filepath(const catalogue::FileRecord& f) {
   std::string path = config::cfg.root;
   if (f.subdir != 0) {
-    path = path.substr(0, 2) + catalogue::dirof(f) + "\\";
+    path = path.substr(0, 2) + catalogue::dirof(f).c_str() + "\\";
   }
   return path + f.name + "." + f.ext;
 }

@@ -74,7 +74,7 @@ std::optional<platform::CoreText> getname(Console& con, uint16_t size, int upcas
 
 std::optional<platform::CoreText> getvolname(Console& con) {
   auto name = getname(con, 12, 1);
-  if (name) name->assign(name->str() + std::string(11 - name->str().size(), ' '));
+  if (name) name->assign(std::string(name->str()) + std::string(11 - name->str().size(), ' '));
   return name;
 }
 

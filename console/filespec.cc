@@ -35,7 +35,7 @@ int fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText
     con.print("%cOut of core in fnparse\n", platform::kBel);
     return 1;
   }
-  const std::string& r = reply->str();
+  const std::string r(reply->str());
   std::string n = r.substr(0, 8);
   for (size_t i = 0; i < n.size(); i++) {
     if (n[i] == '.') {

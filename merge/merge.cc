@@ -149,7 +149,7 @@ std::string askname(Console& con, const char* prompt) {
   con.print("%s", prompt);
   auto typed = console::getname(con, 60, 1);
   if (!typed) platform::fatalstop("Need a file name!");
-  return typed->str();
+  return std::string(typed->str());
 }
 
 // Asks for an input and opens it; a file that cannot be opened ends the run.

@@ -86,8 +86,8 @@ TEST_F(MergeTest, MergedFileLoadsWithEveryText) {
   EXPECT_EQ(cat.files[1]->category->str(), "Archives");
   EXPECT_EQ(cat.files[3]->comment->str(), "in root");
   EXPECT_EQ(cat.files[6]->category->str(), "Src");
-  EXPECT_EQ(catalogue::dirof(*cat.files[6]), "Root");  // its .ARC file is in the root
-  EXPECT_EQ(catalogue::dirof(*cat.files[4]), "\\G");
+  EXPECT_EQ(catalogue::dirof(*cat.files[6]).str(), "Root");  // its .ARC file is in the root
+  EXPECT_EQ(catalogue::dirof(*cat.files[4]).str(), "\\G");
 }
 
 TEST_F(MergeTest, TextsKeepTheirHighBytes) {

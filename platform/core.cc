@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/system.h"
 
@@ -155,13 +156,25 @@ Core::Block& Core::slot(uint32_t addr) {
 }
 
 Core::Block& Core::newslot(uint32_t addr) {
-  // Only the live blocks move over, into a table under a third full.
+  afresh(1);
+  return slot(addr);
+}
+
+void Core::expect(uint32_t blocks) {
+  // Only a table too small for them: a reload finds its addresses' slots again.
+  if (slots_.size() < size_t(blocks) * 3) afresh(blocks);
+}
+
+void Core::afresh(size_t more) {
+  // Only the live blocks move over, into a table at most a third full with
+  // the blocks to come: twice the old one when live blocks filled it (the
+  // books of a big load stay within twice what they hold, not four times).
   std::vector<Slot> old;
   old.swap(slots_);
-  size_t live = 1;
+  size_t live = more;
   for (const Slot& s : old) live += s.addr && s.block.size;
   size_t size = 1024;
-  while (size * 5 < live * 16) size *= 2;
+  while (size < live * 3) size *= 2;
   slots_.assign(size, Slot{});
   taken_ = 0;
   const size_t mask = size - 1;
@@ -172,7 +185,6 @@ Core::Block& Core::newslot(uint32_t addr) {
     slots_[i] = s;
     ++taken_;
   }
-  return slot(addr);
 }
 
 uint32_t Core::take(uint32_t n) {
@@ -281,12 +293,80 @@ void allocabort() {
   endrun(1, "ALLOC\n");
 }
 
+namespace {
+
+constexpr bool kTextPooled = !kAddressSanitized;
+
+// Text buffers come and go by the ten thousand in a load: carved from slabs in
+// classes of 8 bytes and kept on a list per class when freed, so a text costs
+// no malloc call and no malloc header. Longer ones (line buffers) go to malloc.
+// Trivially destructible, so texts freed at exit still find it.
+struct TextPool {
+  static constexpr uint32_t kLargest = 256;
+  static constexpr size_t kSlab = 64 * 1024;
+  struct Free {
+    Free* next;
+  };
+  Free* free[kLargest / 8 + 1] = {};
+  char* fresh = nullptr;
+  char* end = nullptr;
+
+  static uint32_t room(uint32_t length) {
+    return (sizeof(CoreText::Buffer) + length + 1 + 7) & ~7u;
+  }
+  void* get(uint32_t room) {
+    if (!kTextPooled || room > kLargest) return std::malloc(room);
+    Free*& list = free[room / 8];
+    if (list) {
+      Free* f = list;
+      list = f->next;
+      return f;
+    }
+    if (size_t(end - fresh) < room) {
+      // The rest of the old slab is left unused: at most kLargest bytes.
+      fresh = static_cast<char*>(std::malloc(kSlab));
+      if (!fresh) allocabort();
+      end = fresh + kSlab;
+    }
+    void* p = fresh;
+    fresh += room;
+    return p;
+  }
+  void put(void* p, uint32_t room) {
+    if (!kTextPooled || room > kLargest) return std::free(p);
+    Free* f = static_cast<Free*>(p);
+    f->next = free[room / 8];
+    free[room / 8] = f;
+  }
+};
+TextPool textpool;
+
+CoreText::Buffer* newbuffer(std::string_view text) {
+  uint32_t room = TextPool::room(uint32_t(text.size()));
+  auto* b = static_cast<CoreText::Buffer*>(textpool.get(room));
+  if (!b) allocabort();
+  b->length = uint32_t(text.size());
+  b->room = room;
+  if (!text.empty()) std::memcpy(b->text(), text.data(), text.size());
+  b->text()[text.size()] = '\0';
+  return b;
+}
+
+}  // namespace
+
+void CoreText::release() {
+  textpool.put(buf_, buf_->room);
+  buf_ = nullptr;
+}
+
 CoreText& CoreText::operator=(CoreText&& o) noexcept {
   if (this != &o) {
     if (addr_) core().give(addr_);
-    text_ = std::move(o.text_);
+    if (buf_) release();
+    buf_ = o.buf_;
     addr_ = o.addr_;
     capacity_ = o.capacity_;
+    o.buf_ = nullptr;
     o.addr_ = 0;
   }
   return *this;
@@ -299,7 +379,7 @@ std::optional<CoreText> CoreText::make(std::string_view text, uint32_t size) {
   CoreText t;
   t.addr_ = addr;
   t.capacity_ = size;
-  t.text_.assign(text.substr(0, size - 1));
+  t.assign(text);
   return t;
 }
 
@@ -310,7 +390,21 @@ CoreText CoreText::must(std::string_view text, uint32_t size) {
 }
 
 void CoreText::assign(std::string_view text) {
-  text_.assign(text.substr(0, capacity_ ? capacity_ - 1 : 0));
+  text = text.substr(0, capacity_ ? capacity_ - 1 : 0);
+  if (text.empty()) {
+    if (buf_) release();
+    return;
+  }
+  if (buf_ && TextPool::room(uint32_t(text.size())) <= buf_->room) {
+    // The text may be a view of this very buffer: move, not copy.
+    std::memmove(buf_->text(), text.data(), text.size());
+    buf_->text()[text.size()] = '\0';
+    buf_->length = uint32_t(text.size());
+    return;
+  }
+  Buffer* fresh = newbuffer(text);
+  if (buf_) release();
+  buf_ = fresh;
 }
 
 std::optional<CoreBlock> CoreBlock::make(uint32_t n) {

@@ -15,6 +15,20 @@
 
 namespace platform {
 
+/// True under AddressSanitizer: the pools of records and texts step aside so that
+/// it sees each allocation on its own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitized = true;
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+
 /// The default budget: about what a 640K PC left a program of this size. Gives
 /// the 3000/300/600 default maxima and room for 3000 commented files.
 constexpr uint32_t kCoreBudget = 420000;
@@ -30,6 +44,9 @@ class Core {
   void give(uint32_t addr);
   /// Bytes between the top of the heap and the budget: `coreleft`.
   uint32_t left() const { return top_ < budget_ ? budget_ - top_ : 0; }
+  /// Makes room in the books for this many blocks more, so that a load that
+  /// knows its records grows them once, not by doubling on the way.
+  void expect(uint32_t blocks);
   /// Starts over with an empty heap and a new budget.
   void reset(uint32_t budget);
 
@@ -57,6 +74,7 @@ class Core {
   Block* at(uint32_t addr);
   Block& slot(uint32_t addr);     ///< the books at addr, made when there are none
   Block& newslot(uint32_t addr);  ///< slot, making the table afresh first
+  void afresh(size_t more);       ///< the table made anew, with room for more blocks
   // The free blocks among them. Small ones by exact size, with the lowest
   // address of each run of sizes kept in a tree; larger ones by size class
   // (the size's highest bit) and address. The first fit so needs a few looks,
@@ -96,12 +114,14 @@ inline uint32_t coreleft() {
 [[noreturn]] void allocabort();
 
 /// A string that owns a block of the heap: a name, a comment, a line buffer.
-/// The block is size bytes (at least the text and its NUL); move-only.
+/// The block is size bytes (at least the text and its NUL); move-only. A catalogue
+/// holds tens of thousands of these, so it is two words: the bytes live in one
+/// pooled buffer with their length, not in a std::string of their own.
 class CoreText {
  public:
   CoreText() = default;
-  CoreText(CoreText&& o) noexcept
-      : text_(std::move(o.text_)), addr_(o.addr_), capacity_(o.capacity_) {
+  CoreText(CoreText&& o) noexcept : buf_(o.buf_), addr_(o.addr_), capacity_(o.capacity_) {
+    o.buf_ = nullptr;
     o.addr_ = 0;
   }
   CoreText& operator=(CoreText&& o) noexcept;
@@ -109,6 +129,7 @@ class CoreText {
   CoreText& operator=(const CoreText&) = delete;
   ~CoreText() {
     if (addr_) core().give(addr_);  // moved-from texts are common: no call for them
+    if (buf_) release();
   }
 
   /// A block of size bytes holding text (cut to size - 1); none when memory is short.
@@ -120,16 +141,62 @@ class CoreText {
   /// As make, but ends the program with "ALLOC" when memory is short.
   static CoreText must(std::string_view text, uint32_t size);
 
-  const std::string& str() const { return text_; }
-  const char* c_str() const { return text_.c_str(); }
+  std::string_view str() const {
+    return buf_ ? std::string_view(buf_->text(), buf_->length) : std::string_view();
+  }
+  const char* c_str() const { return buf_ ? buf_->text() : ""; }
   /// Replaces the text inside the same block (cut to fit the block).
   void assign(std::string_view text);
   uint32_t capacity() const { return capacity_; }
+  /// False only for a text moved from or never made.
+  bool held() const { return addr_ != 0; }
+
+  /// The bytes of a text: length, room, then the characters and a NUL.
+  struct Buffer {
+    uint32_t length;  ///< characters, the NUL not counted
+    uint32_t room;    ///< bytes of the whole buffer, this header included
+    char* text() { return reinterpret_cast<char*>(this + 1); }
+    const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+  };
 
  private:
-  std::string text_;
+  void release();
+  Buffer* buf_ = nullptr;  ///< null for an empty text
   uint32_t addr_ = 0;
   uint32_t capacity_ = 0;
+};
+
+/// An optional CoreText in the CoreText's own two words: none is a text that
+/// holds no block (a made text always holds one, if only for its NUL). A
+/// FileRecord keeps two of these, and a std::optional would add a word to each.
+class MaybeText {
+ public:
+  MaybeText() = default;
+  MaybeText(std::optional<CoreText>&& t) {
+    if (t) text_ = std::move(*t);
+  }
+  MaybeText& operator=(std::optional<CoreText>&& t) {
+    text_ = t ? std::move(*t) : CoreText();
+    return *this;
+  }
+  MaybeText& operator=(CoreText&& t) {
+    text_ = std::move(t);
+    return *this;
+  }
+  MaybeText& operator=(std::nullopt_t) {
+    text_ = CoreText();
+    return *this;
+  }
+  explicit operator bool() const { return text_.held(); }
+  bool has_value() const { return text_.held(); }
+  void reset() { text_ = CoreText(); }
+  const CoreText* operator->() const { return &text_; }
+  CoreText* operator->() { return &text_; }
+  const CoreText& operator*() const { return text_; }
+  CoreText& operator*() { return text_; }
+
+ private:
+  CoreText text_;
 };
 
 /// A counted block with no text of its own: records and arrays.

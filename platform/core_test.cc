@@ -44,6 +44,22 @@ TEST(Core, RefusesPastTheBudget) {
   EXPECT_EQ(c.take(50), 0u);
 }
 
+// Books made afresh ahead of a load must keep every block they held: a lost
+// one could not be given back, nor its hole found.
+TEST(Core, ExpectKeepsTheBlocksItHolds) {
+  Core c(1000000);
+  const uint32_t start = c.left();
+  std::vector<uint32_t> addrs;
+  for (int i = 0; i < 700; i++) addrs.push_back(c.take(10 + i % 7 * 2));
+  c.expect(50000);
+  for (int i = 0; i < 700; i++) addrs.push_back(c.take(10));
+  for (size_t i = 0; i < addrs.size(); i += 2) c.give(addrs[i]);
+  EXPECT_EQ(c.take(10), addrs[0]);  // the lowest hole, found in the new books
+  for (size_t i = 1; i < addrs.size(); i += 2) c.give(addrs[i]);
+  c.give(addrs[0]);
+  EXPECT_EQ(c.left(), start);
+}
+
 TEST(CoreText, GivesItsBlockBack) {
   uint32_t before = coreleft();
   {
@@ -51,6 +67,78 @@ TEST(CoreText, GivesItsBlockBack) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->str(), "hello");
     EXPECT_LT(coreleft(), before);
+  }
+  EXPECT_EQ(coreleft(), before);
+}
+
+// A text's bytes live apart from its block: replacing them must keep the text
+// whole whether the new one is longer, shorter, empty, cut to the block, or a
+// piece of the old text itself.
+TEST(CoreText, AssignKeepsTheTextWithinItsBlock) {
+  static const std::string big(280, 'x');  // past the pooled buffers
+  struct Case {
+    const char* first;
+    uint32_t size;
+    std::string_view (*next)(const CoreText&);
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"ab", 300, [](const CoreText&) { return std::string_view(big); }, big},
+      {"a long comment of some forty characters..", 65,
+       [](const CoreText&) { return std::string_view("short"); }, "short"},
+      {"abc", 10, [](const CoreText&) { return std::string_view(); }, ""},
+      {"abc", 6, [](const CoreText&) { return std::string_view("abcdefgh"); }, "abcde"},
+      {"0123456789abcdefghij", 30, [](const CoreText& t) { return t.str().substr(5, 10); },
+       "56789abcde"},
+      {"0123", 30, [](const CoreText& t) { return std::string_view(t.c_str(), 4); }, "0123"},
+  };
+  for (const Case& c : cases) {
+    auto t = CoreText::make(c.first, c.size);
+    ASSERT_TRUE(t);
+    t->assign(c.next(*t));
+    EXPECT_EQ(t->str(), c.want) << c.first;
+    EXPECT_EQ(std::string_view(t->c_str()), c.want) << c.first;
+    EXPECT_EQ(t->capacity(), c.size);
+  }
+}
+
+TEST(CoreText, MovedTextsKeepTheirBytesAndBlock) {
+  uint32_t before = coreleft();
+  {
+    auto a = CoreText::make("first text, long enough to leave any inline room", 60);
+    ASSERT_TRUE(a);
+    CoreText b = std::move(*a);
+    EXPECT_EQ(a->str(), "");
+    EXPECT_STREQ(a->c_str(), "");
+    EXPECT_EQ(b.str(), "first text, long enough to leave any inline room");
+    auto c = CoreText::make("second", 7);
+    ASSERT_TRUE(c);
+    b = std::move(*c);  // the first block and bytes go back
+    EXPECT_EQ(b.str(), "second");
+    EXPECT_EQ(b.capacity(), 7u);
+  }
+  EXPECT_EQ(coreleft(), before);
+}
+
+// An empty comment is a comment (the database writes it with its marker); only
+// a text never made, reset or cleared is none.
+TEST(MaybeText, EmptyTextIsStillAText) {
+  uint32_t before = coreleft();
+  {
+    MaybeText t;
+    EXPECT_FALSE(t);
+    t = CoreText::make("");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->str(), "");
+    EXPECT_LT(coreleft(), before);
+    t = CoreText::make("abc");  // the empty text's block goes back
+    EXPECT_EQ(t->str(), "abc");
+    t = std::nullopt;
+    EXPECT_FALSE(t);
+    t = CoreText::must("x", 2);
+    EXPECT_TRUE(t.has_value());
+    t.reset();
+    EXPECT_FALSE(t.has_value());
   }
   EXPECT_EQ(coreleft(), before);
 }

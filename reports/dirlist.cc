@@ -130,7 +130,7 @@ Layout layout(const FileRecord& f, const config::Config& c) {
     }
   }
   if (c.prvolume) w += 12;
-  if (c.prsubdir) w += unsigned(catalogue::dirof(f).size()) + 1;
+  if (c.prsubdir) w += unsigned(catalogue::dirof(f).str().size()) + 1;
   if (f.member() && c.prarcname) {
     w += unsigned(std::strlen(cat.files[f.subdir]->name)) + 6;
     if (!c.prsubdir) w += 2;

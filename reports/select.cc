@@ -58,8 +58,7 @@ std::optional<uint16_t> readdate(std::string_view s) {
 
 // Option 4 or 7: no pattern selects the files without one; otherwise the
 // pattern must match, so a file without a text never matches a pattern.
-bool textmatch(const std::optional<platform::CoreText>& pattern,
-               const std::optional<platform::CoreText>& text) {
+bool textmatch(const std::optional<platform::CoreText>& pattern, const platform::MaybeText& text) {
   if (!pattern && !text) return true;
   return wildmatch(pattern ? pattern->c_str() : nullptr, text ? text->c_str() : nullptr);
 }

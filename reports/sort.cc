@@ -15,7 +15,7 @@ namespace {
 using catalogue::cat;
 using catalogue::FileRecord;
 
-const char* textof(const std::optional<platform::CoreText>& t) {
+const char* textof(const platform::MaybeText& t) {
   return t ? t->c_str() : nullptr;
 }
 

@@ -29,7 +29,7 @@ void outofcore(platform::Console& con) {
 
 bool samefile(const FileRecord& old, const FileRecord& now) {
   if (std::strcmp(old.name, now.name) != 0 || std::strcmp(old.ext, now.ext) != 0) return false;
-  if (catalogue::dirof(old) != catalogue::dirof(now)) return false;
+  if (catalogue::dirof(old).str() != catalogue::dirof(now).str()) return false;
   if (old.member() && now.member()) {
     const FileRecord& a = *cat.files[old.subdir];
     const FileRecord& b = *cat.files[now.subdir];
@@ -39,8 +39,7 @@ bool samefile(const FileRecord& old, const FileRecord& now) {
   return true;
 }
 
-bool copytext(std::optional<platform::CoreText>& to,
-              const std::optional<platform::CoreText>& from) {
+bool copytext(platform::MaybeText& to, const platform::MaybeText& from) {
   if (!from) return true;
   to.reset();
   to = platform::CoreText::make(from->str());
@@ -163,7 +162,7 @@ void diskadd(platform::Dos& dos) {
         outofcore(con);
         return;
       }
-      std::string oldname = cat.volumes[old]->name.str();
+      std::string oldname(cat.volumes[old]->name.str());
       if (!catalogue::diskdel(con, oldname, "replaced"))
         con.print("\n\n%cInternal error, unable to remove old disk from database\n\n", kBel);
       names.rebuild();

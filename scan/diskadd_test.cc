@@ -29,7 +29,8 @@ class Add : public ScanTest {
   }
   static std::string volumes() {
     std::string s;
-    for (uint16_t v = 0; v < cat.nvolumes; v++) s += "[" + cat.volumes[v]->name.str() + "]";
+    for (uint16_t v = 0; v < cat.nvolumes; v++)
+      s += "[" + std::string(cat.volumes[v]->name.str()) + "]";
     return s;
   }
 };
@@ -205,7 +206,7 @@ TEST_F(Add, CommentsFollowTheSameFilesToTheNewReading) {
                             "Volume WORK        replaced\n" + kHit);
   ASSERT_EQ(filenames(), (V{"STAY.TXT", "NEW.ARC", "  INTO.TXT", "  NOTSAME.TXT", "OUT.DAT",
                             "OLD.ARC", "  KEEP.DAT", "DEEP.TXT", "UNCOMM.TXT", "DEEP.TXT"}));
-  auto text = [](const std::optional<platform::CoreText>& t) { return t ? t->str() : "-"; };
+  auto text = [](const platform::MaybeText& t) { return t ? t->str() : "-"; };
   const std::string want[][2] = {
       {"stays", "Games"},
       {"-", "-"},
@@ -261,7 +262,7 @@ TEST_F(Add, EveryMatchOfAnOldFileGetsItsNote) {
       {"Y.DAT", "-", "y"},      // out of an archive, same size and date
       {"X.TXT", "-", "-"},      // another directory
   };
-  auto text = [](const std::optional<platform::CoreText>& t) { return t ? t->str() : "-"; };
+  auto text = [](const platform::MaybeText& t) { return t ? t->str() : "-"; };
   ASSERT_EQ(cat.nfiles, std::size(want));
   for (uint16_t i = 0; i < cat.nfiles; i++) {
     EXPECT_EQ(filenames()[i], want[i].file) << i;

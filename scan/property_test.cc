@@ -62,7 +62,7 @@ std::vector<std::string> catalogued(uint16_t v) {
   for (uint16_t i = 0; i < cat.nfiles; i++) {
     const FileRecord& f = *cat.files[i];
     if (f.vol() != v) continue;
-    std::string dir = catalogue::dirof(f);
+    std::string dir(catalogue::dirof(f).str());
     if (dir == "Root") dir = "";
     auto dosform = [](const FileRecord& r) {
       return std::string(r.name) + (r.ext[0] ? std::string(".") + r.ext : "");
@@ -87,7 +87,7 @@ std::vector<std::string> catalogued(uint16_t v) {
   std::set<std::string> names;
   for (uint16_t v = 0; v < cat.nvolumes; v++) {
     if (!cat.volumes[v] || cat.volumes[v]->name.str().size() != 11) return fail("volume name");
-    if (!names.insert(cat.volumes[v]->name.str()).second) return fail("duplicate volume name");
+    if (!names.emplace(cat.volumes[v]->name.str()).second) return fail("duplicate volume name");
   }
   uint16_t lastvol = 0;
   for (uint16_t m = 1; m < cat.nsubdirs; m++) {
@@ -96,7 +96,7 @@ std::vector<std::string> catalogued(uint16_t v) {
     if (v < lastvol) return fail("subdirectory runs out of volume order");
     lastvol = v;
     subdirs[v]++;
-    const std::string& n = cat.subdirnames[m]->str();
+    std::string n(cat.subdirnames[m]->str());
     if (n.empty() || n[0] != '\\' || n.back() == '\\' || n.size() > 254) return fail("path " + n);
   }
   lastvol = 0;
@@ -145,14 +145,15 @@ std::string dump() {
     s += line;
   }
   for (uint16_t m = 0; m < cat.nsubdirs; m++)
-    s += "S " + cat.subdirnames[m]->str() + " " + std::to_string(cat.subdirvolumes[m]) + "\n";
+    s += "S " + std::string(cat.subdirnames[m]->str()) + " " +
+         std::to_string(cat.subdirvolumes[m]) + "\n";
   for (uint16_t i = 0; i < cat.nfiles; i++) {
     const FileRecord& f = *cat.files[i];
     std::snprintf(line, sizeof line, "F %s.%s %u %u %u %u %u", f.name, f.ext, f.date, f.time,
                   f.size, f.volume, f.subdir);
     s += line;
-    s += " [" + (f.comment ? f.comment->str() : "-") + "][" +
-         (f.category ? f.category->str() : "-") + "]\n";
+    s += " [" + std::string(f.comment ? f.comment->str() : "-") + "][" +
+         std::string(f.category ? f.category->str() : "-") + "]\n";
   }
   return s;
 }
@@ -255,7 +256,7 @@ class Property : public ScanTest {
           }
       } else if (op < 7) {
         uint16_t v = uint16_t(gen.pick(cat.nvolumes));
-        std::string name = cat.volumes[v]->name.str();
+        std::string name(cat.volumes[v]->name.str());
         if (gen.pick(2)) {
           ASSERT_EQ(catalogue::diskdel(con, name, "deleted"), 1);
         } else {
@@ -274,7 +275,8 @@ class Property : public ScanTest {
       ASSERT_TRUE(invariants());
       ASSERT_EQ(want.size(), cat.nvolumes);
       for (uint16_t v = 0; v < cat.nvolumes; v++)
-        ASSERT_EQ(catalogued(v), want[cat.volumes[v]->name.str()]) << cat.volumes[v]->name.str();
+        ASSERT_EQ(catalogued(v), want[std::string(cat.volumes[v]->name.str())])
+            << cat.volumes[v]->name.str();
     }
     std::string before = dump();
     con.type("P.DIR\n");

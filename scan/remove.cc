@@ -11,7 +11,7 @@ namespace scan {
 
 namespace {
 
-void notfound(platform::Console& con, const std::string& name) {
+void notfound(platform::Console& con, std::string_view name) {
   con.print("Volume %11s not found in database\n", platform::shown(name).c_str());
 }
 

@@ -43,7 +43,8 @@ class Remove : public ::testing::Test {
   }
   static std::string volumes() {
     std::string s;
-    for (uint16_t v = 0; v < cat.nvolumes; v++) s += "[" + cat.volumes[v]->name.str() + "]";
+    for (uint16_t v = 0; v < cat.nvolumes; v++)
+      s += "[" + std::string(cat.volumes[v]->name.str()) + "]";
     return s;
   }
   std::string run(const std::string& keys) {

@@ -70,7 +70,7 @@ class ScanTest : public ::testing::Test {
   static std::vector<std::string> subdirs() {
     std::vector<std::string> out;
     for (uint16_t i = 0; i < catalogue::cat.nsubdirs; i++)
-      out.push_back(catalogue::cat.subdirnames[i]->str());
+      out.emplace_back(catalogue::cat.subdirnames[i]->str());
     return out;
   }
 
