@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/coding.h"
+#include "platform/dostime.h"
 
 namespace scan {
 
@@ -108,7 +109,7 @@ MemberList arjmembers(platform::InStream& in, size_t room) {
       m.path = reinterpret_cast<const char*>(b + b[0]);
       uint32_t stamp = get32(b + 8);
       if (b[3] == kHostUnix) {
-        dostime(stamp, m.date, m.time);
+        platform::packtime(stamp, m.date, m.time);
       } else {
         m.time = uint16_t(stamp & 0xFFFF);
         m.date = uint16_t(stamp >> 16);

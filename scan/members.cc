@@ -6,7 +6,6 @@
 #include "catalogue/catalogue.h"
 #include "platform/cp437.h"
 #include "platform/dosname.h"
-#include "platform/dostime.h"
 #include "scan/append.h"
 
 namespace scan {
@@ -122,10 +121,6 @@ uint16_t readmembers(platform::Dos& dos, std::string_view pattern, std::string_v
     return 0;
   }
   return addmembers(dos.con, arc, reader(*in, memberroom()), routine);
-}
-
-void dostime(int64_t t, uint16_t& date, uint16_t& time) {
-  platform::packtime(t, date, time);
 }
 
 }  // namespace scan

@@ -65,9 +65,6 @@ using MemberReader = MemberList (*)(platform::InStream& in, size_t room);
 uint16_t readmembers(platform::Dos& dos, std::string_view pattern, std::string_view name,
                      MemberReader reader, const char* routine);
 
-/// A Unix time as the packed local DOS date and time, seconds rounded down to even.
-void dostime(int64_t t, uint16_t& date, uint16_t& time);
-
 /// How many more members the file table takes before the limit message.
 size_t memberroom();
 

@@ -168,7 +168,7 @@ Outcome readwith(Format f, platform::InStream& in, MemberList& list) {
       // A ZIP's own stamp is its DOS fields; libarchive's time is the
       // extended Unix time when there is one, made wherever the archive was.
       if (f == Format::lha || !dosfields(src, after, data, m.date, m.time))
-        dostime(archive_entry_mtime(e), m.date, m.time);
+        platform::packtime(archive_entry_mtime(e), m.date, m.time);
       int64_t size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
       m.size = uint32_t(std::clamp<int64_t>(size, 0, UINT32_MAX));
       list.members.push_back(std::move(m));
