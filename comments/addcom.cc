@@ -223,8 +223,7 @@ void typechar(Editor& ed, uint8_t ch) {
 // PF5 for one text: an empty or all-blank text changes nothing. False when core
 // ran out; the file then keeps the text it had.
 bool store(const Text& t, platform::MaybeText& stored, std::string& copy) {
-  int n = t.len();
-  if (n == 0 || std::string_view(t.c).find_first_not_of(' ') == std::string_view::npos) return true;
+  if (std::string_view(t.c).find_first_not_of(' ') == std::string_view::npos) return true;
   auto text = platform::CoreText::make(t.c);
   if (!text) return false;
   stored = std::move(*text);
