@@ -120,7 +120,7 @@ enum class Format { zipseekable, zipstreaming, lha };
 
 enum class Outcome { ok, unknown, failed };
 
-// Reads every header libarchive finds into list. kUnknown: not this format.
+// Reads every header libarchive finds into list. Outcome::unknown: not this format.
 Outcome readwith(Format f, platform::InStream& in, MemberList& list) {
   if (!in.seek(0)) return Outcome::failed;
   platform::holdtimezone();
