@@ -105,12 +105,7 @@ bool listfiles(Run& r) {
       if (!dirhead(r)) return false;
       r.lines += 1 + l.commentline + l.categoryline;
     }
-    r.dos.con.checkbreak();
-    if (platform::Console::breakflag) {
-      r.dos.con.print("Abort printing (Y/N)? ");
-      if (console::yesno(r.dos.con, -1) == 1) return true;
-      platform::Console::breakflag = 0;
-    }
+    if (abortasked(r.dos.con, -1)) return true;
     if (!printentry(r, f, l)) return false;
   }
   return true;

@@ -49,6 +49,15 @@ void readyprinter(platform::Console& con) {
   con.print("\r%s", "\e[K");
 }
 
+bool abortasked(platform::Console& con, int def) {
+  con.checkbreak();
+  if (!platform::Console::breakflag) return false;
+  con.print("Abort printing (Y/N)? ");
+  if (console::yesno(con, def) == 1) return true;
+  platform::Console::breakflag = 0;
+  return false;
+}
+
 const char* monthname(int month) {
   static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                         "May",       "June",     "July",     "August",

@@ -32,6 +32,11 @@ int askover(platform::Dos& dos, std::string_view name);
 /// "Ready printer, hit any key... ", a key, and the line cleared.
 void readyprinter(platform::Console& con);
 
+/// Polls for a break; once one was typed, asks "Abort printing (Y/N)? " with
+/// the yesno default def. True when the listing is to stop; on No the break is
+/// forgotten.
+bool abortasked(platform::Console& con, int def);
+
 /// "January" .. "December"; "illegal month" outside 1..12.
 const char* monthname(int month);
 

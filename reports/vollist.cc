@@ -45,12 +45,7 @@ bool listvolumes(platform::Console& con, platform::OutStream& out, char letter,
       if (cfg.pause && letter == 'P') readyprinter(con);
       if (!header(out, cfg.pause ? " " : "\f", page)) return false;
     }
-    con.checkbreak();
-    if (platform::Console::breakflag) {
-      con.print("Abort printing (Y/N)? ");
-      if (console::yesno(con, 1) == 1) return true;
-      platform::Console::breakflag = 0;
-    }
+    if (abortasked(con, 1)) return true;
     const Printable& p = printable;
     if (!lprint(out, "%11s%11lu%13lu%9d%9d%6d/%2d/%2d      %c\n", r.name.c_str(),
                 static_cast<unsigned long>(r.free), static_cast<unsigned long>(r.total), r.files,
