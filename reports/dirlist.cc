@@ -186,12 +186,7 @@ void dirlist(platform::Dos& dos, int mode) {
     return;
   }
   Run r{dos, mode, target.letter, *out};
-  bool ok = listfiles(r);
-  if (!out->close() || !ok) {
-    con.print("%cOutput error (full disk?)\n", kBel);
-    return;
-  }
-  if (target.letter == 'S') console::hitkey(con);
+  endlisting(con, *out, listfiles(r), target.letter);
 }
 
 }  // namespace reports

@@ -58,6 +58,13 @@ bool abortasked(platform::Console& con, int def) {
   return false;
 }
 
+void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter) {
+  if (!out.close() || !ok)
+    con.print("%cOutput error (full disk?)\n", platform::kBel);
+  else if (letter == 'S')
+    console::hitkey(con);
+}
+
 const char* monthname(int month) {
   static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                         "May",       "June",     "July",     "August",

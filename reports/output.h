@@ -37,6 +37,10 @@ void readyprinter(platform::Console& con);
 /// forgotten.
 bool abortasked(platform::Console& con, int def);
 
+/// Closes a finished listing (ok: no write failed): "Output error (full
+/// disk?)" on any failure, else for the screen the key to return to the menu.
+void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter);
+
 /// "January" .. "December"; "illegal month" outside 1..12.
 const char* monthname(int month);
 

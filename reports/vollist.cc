@@ -5,7 +5,6 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "console/conio.h"
 #include "platform/listing.h"
 #include "platform/system.h"
 #include "reports/output.h"
@@ -93,12 +92,7 @@ void vollist(platform::Dos& dos) {
     con.print("Unable to open %s for output\n", platform::shown(target->name).c_str());
     return;
   }
-  bool ok = listvolumes(con, *out, target->letter, order);
-  if (!out->close() || !ok) {
-    con.print("%cOutput error (full disk?)\n", platform::kBel);
-    return;
-  }
-  if (target->letter == 'S') console::hitkey(con);
+  endlisting(con, *out, listvolumes(con, *out, target->letter, order), target->letter);
 }
 
 }  // namespace reports
