@@ -27,20 +27,13 @@ std::optional<Target> asktarget(platform::Dos& dos, bool keyline) {
       t.typed = console::getname(con, 50, 1);
       if (!t.typed) break;
       t.name = t.typed->str();
-      if (askover(dos, t.name) == 1) return std::nullopt;
+      if (console::askover(con, dos.files, t.name) == 1) return std::nullopt;
       return t;
     default:
       break;
   }
   console::what(con);
   return std::nullopt;
-}
-
-int askover(platform::Dos& dos, std::string_view name) {
-  if (!dos.files.exists(name)) return 0;
-  dos.con.print("File %s already exists, OK to overwrite it (Y/N)? ",
-                platform::shown(name).c_str());
-  return console::yesno(dos.con, -1) == 0 ? 1 : 0;
 }
 
 void readyprinter(platform::Console& con) {

@@ -1,7 +1,7 @@
-// What the listings share: the output target dialog, the overwrite question
-// (`askover`), the printer-ready pause, the month names of the page headers and
-// printing into a listing stream. A Target owns its typed file name while the
-// listing runs.
+// What the listings share: the output target dialog, the printer-ready pause,
+// the break check, the end of a listing, the month names of the page headers
+// and printing into a listing stream. A Target owns its typed file name while
+// the listing runs.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,6 @@ struct Target {
 /// and the overwrite question. keyline: print "\n" right after the key. None
 /// when the key or the name was refused ("What?") or the user kept the file.
 std::optional<Target> asktarget(platform::Dos& dos, bool keyline);
-
-/// 1 when the file exists and the user refused to overwrite it, else 0.
-int askover(platform::Dos& dos, std::string_view name);
 
 /// "Ready printer, hit any key... ", a key, and the line cleared.
 void readyprinter(platform::Console& con);
