@@ -149,12 +149,9 @@ void putqel(platform::Dos& dos, int bak) {
         return;
       }
       con.print("Old file renamed %s\n", shown(bakname).c_str());
-    } else {
-      con.print("File %s already exists, OK to overwrite it (Y/N)? ", shown(outname).c_str());
-      if (!console::yesno(con, -1)) {
-        con.print("Database not saved\n");
-        return;
-      }
+    } else if (console::askover(con, dos.files, outname) == 1) {
+      con.print("Database not saved\n");
+      return;
     }
   }
   // A replacement: the target changes only when close() succeeds, so a failed

@@ -89,6 +89,12 @@ long getnum(Console& con, long def) {
   }
 }
 
+int askover(Console& con, platform::Files& files, std::string_view name) {
+  if (!files.exists(name)) return 0;
+  con.print("File %s already exists, OK to overwrite it (Y/N)? ", platform::shown(name).c_str());
+  return yesno(con, -1) == 0 ? 1 : 0;
+}
+
 void hitkey(Console& con) {
   con.print("Hit any key for main menu...");
   con.readnoecho();

@@ -30,6 +30,10 @@ std::optional<platform::CoreText> getvolname(platform::Console& con);
 /// Shows def and reads a number; def when the user only pressed Enter.
 long getnum(platform::Console& con, long def);
 
+/// Asks "File %s already exists, OK to overwrite it (Y/N)? " when the file
+/// exists: 1 when the user refused to overwrite it, else 0.
+int askover(platform::Console& con, platform::Files& files, std::string_view name);
+
 /// "Hit any key for main menu..." and a key without echo.
 void hitkey(platform::Console& con);
 

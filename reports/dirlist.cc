@@ -105,12 +105,7 @@ bool listfiles(Run& r) {
       if (!dirhead(r)) return false;
       r.lines += 1 + l.commentline + l.categoryline;
     }
-    r.dos.con.checkbreak();
-    if (platform::Console::breakflag) {
-      r.dos.con.print("Abort printing (Y/N)? ");
-      if (console::yesno(r.dos.con, -1) == 1) return true;
-      platform::Console::breakflag = 0;
-    }
+    if (abortasked(r.dos.con, -1)) return true;
     if (!printentry(r, f, l)) return false;
   }
   return true;
@@ -191,12 +186,7 @@ void dirlist(platform::Dos& dos, int mode) {
     return;
   }
   Run r{dos, mode, target.letter, *out};
-  bool ok = listfiles(r);
-  if (!out->close() || !ok) {
-    con.print("%cOutput error (full disk?)\n", kBel);
-    return;
-  }
-  if (target.letter == 'S') console::hitkey(con);
+  endlisting(con, *out, listfiles(r), target.letter);
 }
 
 }  // namespace reports

@@ -27,7 +27,7 @@ std::optional<Target> asktarget(platform::Dos& dos, bool keyline) {
       t.typed = console::getname(con, 50, 1);
       if (!t.typed) break;
       t.name = t.typed->str();
-      if (askover(dos, t.name) == 1) return std::nullopt;
+      if (console::askover(con, dos.files, t.name) == 1) return std::nullopt;
       return t;
     default:
       break;
@@ -36,17 +36,26 @@ std::optional<Target> asktarget(platform::Dos& dos, bool keyline) {
   return std::nullopt;
 }
 
-int askover(platform::Dos& dos, std::string_view name) {
-  if (!dos.files.exists(name)) return 0;
-  dos.con.print("File %s already exists, OK to overwrite it (Y/N)? ",
-                platform::shown(name).c_str());
-  return console::yesno(dos.con, -1) == 0 ? 1 : 0;
-}
-
 void readyprinter(platform::Console& con) {
   con.print("Ready printer, hit any key... ");
   con.readnoecho();
   con.print("\r%s", "\e[K");
+}
+
+bool abortasked(platform::Console& con, int def) {
+  con.checkbreak();
+  if (!platform::Console::breakflag) return false;
+  con.print("Abort printing (Y/N)? ");
+  if (console::yesno(con, def) == 1) return true;
+  platform::Console::breakflag = 0;
+  return false;
+}
+
+void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter) {
+  if (!out.close() || !ok)
+    con.print("%cOutput error (full disk?)\n", platform::kBel);
+  else if (letter == 'S')
+    console::hitkey(con);
 }
 
 const char* monthname(int month) {

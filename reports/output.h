@@ -1,7 +1,7 @@
-// What the listings share: the output target dialog, the overwrite question
-// (`askover`), the printer-ready pause, the month names of the page headers and
-// printing into a listing stream. A Target owns its typed file name while the
-// listing runs.
+// What the listings share: the output target dialog, the printer-ready pause,
+// the break check, the end of a listing, the month names of the page headers
+// and printing into a listing stream. A Target owns its typed file name while
+// the listing runs.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +26,17 @@ struct Target {
 /// when the key or the name was refused ("What?") or the user kept the file.
 std::optional<Target> asktarget(platform::Dos& dos, bool keyline);
 
-/// 1 when the file exists and the user refused to overwrite it, else 0.
-int askover(platform::Dos& dos, std::string_view name);
-
 /// "Ready printer, hit any key... ", a key, and the line cleared.
 void readyprinter(platform::Console& con);
+
+/// Polls for a break; once one was typed, asks "Abort printing (Y/N)? " with
+/// the yesno default def. True when the listing is to stop; on No the break is
+/// forgotten.
+bool abortasked(platform::Console& con, int def);
+
+/// Closes a finished listing (ok: no write failed): "Output error (full
+/// disk?)" on any failure, else for the screen the key to return to the menu.
+void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter);
 
 /// "January" .. "December"; "illegal month" outside 1..12.
 const char* monthname(int month);

@@ -5,7 +5,6 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "console/conio.h"
 #include "platform/listing.h"
 #include "platform/system.h"
 #include "reports/output.h"
@@ -45,12 +44,7 @@ bool listvolumes(platform::Console& con, platform::OutStream& out, char letter,
       if (cfg.pause && letter == 'P') readyprinter(con);
       if (!header(out, cfg.pause ? " " : "\f", page)) return false;
     }
-    con.checkbreak();
-    if (platform::Console::breakflag) {
-      con.print("Abort printing (Y/N)? ");
-      if (console::yesno(con, 1) == 1) return true;
-      platform::Console::breakflag = 0;
-    }
+    if (abortasked(con, 1)) return true;
     const Printable& p = printable;
     if (!lprint(out, "%11s%11lu%13lu%9d%9d%6d/%2d/%2d      %c\n", r.name.c_str(),
                 static_cast<unsigned long>(r.free), static_cast<unsigned long>(r.total), r.files,
@@ -98,12 +92,7 @@ void vollist(platform::Dos& dos) {
     con.print("Unable to open %s for output\n", platform::shown(target->name).c_str());
     return;
   }
-  bool ok = listvolumes(con, *out, target->letter, order);
-  if (!out->close() || !ok) {
-    con.print("%cOutput error (full disk?)\n", platform::kBel);
-    return;
-  }
-  if (target->letter == 'S') console::hitkey(con);
+  endlisting(con, *out, listvolumes(con, *out, target->letter, order), target->letter);
 }
 
 }  // namespace reports
