@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/hostio.h"
 #include "platform/keydecode.h"
 #include "platform/system.h"
 
@@ -144,15 +145,7 @@ class TerminalConsole : public Console {
         data = &converted;
       }
     }
-    const char* p = data->data();
-    size_t n = data->size();
-    while (n > 0) {
-      ssize_t w = ::write(STDOUT_FILENO, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return;
-      p += w;
-      n -= size_t(w);
-    }
+    writeall(STDOUT_FILENO, data->data(), data->size());
   }
 
  protected:
