@@ -140,7 +140,7 @@ class TerminalConsole : public Console {
       bool high = false;
       for (char c : bytes) high |= static_cast<unsigned char>(c) >= 0x80;
       if (high) {
-        for (char c : bytes) pututf8(out, cp437touni(static_cast<unsigned char>(c)));
+        out = cp437toutf8(bytes);
         converted = out;
         data = &converted;
       }
