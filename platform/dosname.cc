@@ -121,6 +121,12 @@ std::optional<Name11> fcbform(std::string_view name) {
   return stored(n);
 }
 
+std::optional<Name11> exactname(std::string_view name) {
+  auto n = fcbform(name);
+  if (n && std::find(n->begin(), n->end(), '?') != n->end()) return std::nullopt;
+  return n;
+}
+
 bool match11(const Name11& pattern, const Name11& name) {
   for (size_t i = 0; i < 11; ++i)
     if (pattern[i] != '?' && dosupper(pattern[i]) != dosupper(name[i])) return false;

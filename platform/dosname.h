@@ -56,6 +56,9 @@ Name11 rawname11(std::string_view name);
 /// None for an empty name or one with characters DOS never allowed in names.
 std::optional<Name11> fcbform(std::string_view name);
 
+/// fcbform of a name that must stand for one entry: none for a pattern too.
+std::optional<Name11> exactname(std::string_view name);
+
 /// DOS's match: "?" in the pattern matches any byte, anything else itself (ASCII case ignored).
 bool match11(const Name11& pattern, const Name11& name);
 

@@ -388,8 +388,8 @@ std::optional<std::vector<Entry>> Volume::list(const std::vector<std::string>& d
       if (auto s = path.rfind('\\'); s != std::string::npos) path.resize(s);
       continue;
     }
-    auto want = fcbform(d);
-    if (!want || std::find(want->begin(), want->end(), '?') != want->end()) return std::nullopt;
+    auto want = exactname(d);
+    if (!want) return std::nullopt;
     const Entry* found = nullptr;
     for (const Entry& e : readdir(up.back(), path))
       if (issubdir(e) && !isdot(e) && match11(*want, e.name)) {
@@ -421,8 +421,8 @@ std::optional<Entry> Volume::label() {
 
 std::unique_ptr<InStream> Volume::open(const std::vector<std::string>& dirs,
                                        const std::string& name) {
-  auto want = fcbform(name);
-  if (!want || std::find(want->begin(), want->end(), '?') != want->end()) return nullptr;
+  auto want = exactname(name);
+  if (!want) return nullptr;
   auto entries = list(dirs);
   if (!entries) return nullptr;
   for (const Entry& e : *entries) {

@@ -129,7 +129,7 @@ const HostEntry* find(const std::vector<HostEntry>& list, std::string_view compo
     if (!h.folded) h.folded = folded(h.host, utf8);
     if (*h.folded == key) return &h;
   }
-  if (auto n = fcbform(component); n && std::find(n->begin(), n->end(), '?') == n->end()) {
+  if (auto n = exactname(component)) {
     for (char& c : *n) c = char(cp437upper(static_cast<unsigned char>(c)));
     for (const HostEntry& h : list)
       if (h.name == *n) return &h;

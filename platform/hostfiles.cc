@@ -61,18 +61,9 @@ class HostOut : public OutStream {
     }
   }
   bool write(const void* p, size_t n) override {
-    const char* c = static_cast<const char*>(p);
-    while (n > 0) {
-      ssize_t w = ::write(fd_, c, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        failed_ = true;
-        return false;
-      }
-      c += w;
-      n -= size_t(w);
-    }
-    return true;
+    if (writeall(fd_, p, n)) return true;
+    failed_ = true;
+    return false;
   }
   bool close() override {
     bool ok = !failed_ && ::fsync(fd_) == 0;
@@ -331,6 +322,18 @@ class HostFiles : public Files {
 };
 
 }  // namespace
+
+bool writeall(int fd, const void* p, size_t n) {
+  const char* c = static_cast<const char*>(p);
+  while (n > 0) {
+    ssize_t w = ::write(fd, c, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    c += w;
+    n -= size_t(w);
+  }
+  return true;
+}
 
 // Judged by the mode bits too, so that root, who may write anything, still
 // keeps off a file marked read-only.

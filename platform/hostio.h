@@ -1,6 +1,6 @@
-// Host file system helpers shared by the host-directory drive and the typed
-// file names: resolving links, opening a host file, and finding the entry a
-// DOS name stands for.
+// Host file system helpers shared by the host-directory drive, the typed file
+// names, the printer and the terminal: resolving links, opening a host file,
+// writing a descriptor whole, and finding the entry a DOS name stands for.
 #pragma once
 
 #include <memory>
@@ -14,6 +14,10 @@ namespace platform {
 
 /// The hidden file in a host directory's root that holds its volume label.
 constexpr const char* kLabelFile = ".dornavik-label";
+
+/// Writes all n bytes to fd, going on after a signal or a short write; false
+/// when a write fails or writes nothing.
+bool writeall(int fd, const void* p, size_t n);
 
 /// A file the user may not write to is read-only, as a DOS read-only file:
 /// never replaced, erased or written over. False when there is no such file.

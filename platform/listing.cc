@@ -2,19 +2,11 @@
 
 #include <string>
 
+#include "platform/dosname.h"
+
 namespace platform {
 
 namespace {
-
-bool named(std::string_view name, std::string_view device) {
-  if (name.size() != device.size()) return false;
-  for (size_t i = 0; i < name.size(); i++) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
-    if (c != device[i]) return false;
-  }
-  return true;
-}
 
 // DOS text mode over a file or the printer, buffered the way a C runtime's
 // stream was: a failed write shows at the flush that meets it.
@@ -85,8 +77,8 @@ class ScreenOut : public OutStream {
 }  // namespace
 
 std::unique_ptr<OutStream> openlisting(Dos& dos, std::string_view name) {
-  if (named(name, "CON:")) return std::make_unique<ScreenOut>(dos.con);
-  auto inner = named(name, "PRN:") ? dos.files.printer() : dos.files.replace(name);
+  if (samedosname(name, "CON:")) return std::make_unique<ScreenOut>(dos.con);
+  auto inner = samedosname(name, "PRN:") ? dos.files.printer() : dos.files.replace(name);
   if (!inner) return nullptr;
   return std::make_unique<TextOut>(std::move(inner));
 }

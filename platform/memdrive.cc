@@ -77,8 +77,8 @@ class MemMedium : public Disk {
 
   std::unique_ptr<InStream> open(const std::vector<std::string>& dirs,
                                  const std::string& name) override {
-    auto want = fcbform(name);
-    if (!want || std::find(want->begin(), want->end(), '?') != want->end()) return nullptr;
+    auto want = exactname(name);
+    if (!want) return nullptr;
     std::vector<const MemEntry*> path;
     auto entries = walk(dirs, path);
     if (!entries) return nullptr;
@@ -98,8 +98,8 @@ class MemMedium : public Disk {
         if (!path.empty()) path.pop_back();
         continue;
       }
-      auto want = fcbform(d);
-      if (!want || std::find(want->begin(), want->end(), '?') != want->end()) return nullptr;
+      auto want = exactname(d);
+      if (!want) return nullptr;
       const std::vector<MemEntry>& here = path.empty() ? d_.root : path.back()->children;
       auto it = std::find_if(here.begin(), here.end(), [&](const MemEntry& m) {
         return issubdir(m) && match11(*want, rawname11(m.name));

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/hostio.h"
 #include "platform/listing.h"
 #include "platform/system.h"
 
@@ -20,18 +21,6 @@ extern char** environ;
 namespace platform {
 
 namespace {
-
-bool writeall(int fd, const void* p, size_t n) {
-  const char* c = static_cast<const char*>(p);
-  while (n > 0) {
-    ssize_t w = ::write(fd, c, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    c += w;
-    n -= size_t(w);
-  }
-  return true;
-}
 
 // A device or a file opened by TAVOPRN.
 class DeviceOut : public OutStream {

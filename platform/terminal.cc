@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/hostio.h"
 #include "platform/keydecode.h"
 #include "platform/system.h"
 
@@ -139,20 +140,12 @@ class TerminalConsole : public Console {
       bool high = false;
       for (char c : bytes) high |= static_cast<unsigned char>(c) >= 0x80;
       if (high) {
-        for (char c : bytes) pututf8(out, cp437touni(static_cast<unsigned char>(c)));
+        out = cp437toutf8(bytes);
         converted = out;
         data = &converted;
       }
     }
-    const char* p = data->data();
-    size_t n = data->size();
-    while (n > 0) {
-      ssize_t w = ::write(STDOUT_FILENO, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return;
-      p += w;
-      n -= size_t(w);
-    }
+    writeall(STDOUT_FILENO, data->data(), data->size());
   }
 
  protected:
