@@ -45,6 +45,10 @@ std::string runs(const std::vector<uint64_t>& v) {
 
 }  // namespace
 
+std::string imageplace(uint32_t cyl, uint32_t head) {
+  return "cylinder " + std::to_string(cyl) + " head " + std::to_string(head);
+}
+
 SectorImage::SectorImage(ImageContents c, std::string format)
     : store_(std::move(c.store)),
       file_(std::move(c.file)),

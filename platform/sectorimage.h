@@ -21,6 +21,9 @@ constexpr uint64_t kMaxImageBytes = 64ull << 20;
 /// The largest sector any of the formats can describe soundly.
 constexpr uint32_t kMaxSectorBytes = 8192;
 
+/// "cylinder 3 head 1", for the damage lines of the readers.
+std::string imageplace(uint32_t cyl, uint32_t head);
+
 /// One sector as the image recorded it.
 // Small on purpose: a disk has thousands of them and is read once.
 struct ImageSector {
