@@ -147,7 +147,7 @@ SectorImage::SectorImage(ImageContents c, std::string format)
         if (x.held && x.flagged) ++flagged_;
       }
       if (off + e.size > kMaxImageBytes) {
-        damage_.push_back("describes a disk larger than any floppy; the rest is not read");
+        damage_.push_back(kTooLarge);
         size_ = off;
         return;
       }

@@ -20,6 +20,11 @@ namespace platform {
 constexpr uint64_t kMaxImageBytes = 64ull << 20;
 /// The largest sector any of the formats can describe soundly.
 constexpr uint32_t kMaxSectorBytes = 8192;
+/// The damage lines for an image past kMaxImageBytes: one that describes more
+/// sectors, and one whose packed data unpack to more.
+constexpr const char* kTooLarge = "describes a disk larger than any floppy; the rest is not read";
+constexpr const char* kUnpacksTooLarge =
+    "unpacks to more than any floppy holds; the rest is not read";
 
 /// "cylinder 3 head 1", for the damage lines of the readers.
 std::string imageplace(uint32_t cyl, uint32_t head);
@@ -67,7 +72,7 @@ struct ImageContents {
   /// then the damage says so.
   bool fits(uint32_t n) {
     if (described + n <= kMaxImageBytes) return true;
-    damage.push_back("describes a disk larger than any floppy; the rest is not read");
+    damage.push_back(kTooLarge);
     return false;
   }
   /// False when n more bytes would grow the store past kMaxImageBytes.

@@ -131,7 +131,7 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
       size_t len = get16(f + p);
       p += 2;
       if (!c.room(s.size)) {
-        c.damage.push_back("unpacks to more than any floppy holds; the rest is not read");
+        c.damage.push_back(kUnpacksTooLarge);
         stop = true;
         break;
       }
