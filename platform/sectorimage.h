@@ -99,6 +99,8 @@ class SectorImage : public Source {
     bool packed;    // all of it the byte fill
     uint8_t fill;
   };
+  /// Appends e, or grows the last extent when e continues it.
+  void put(const Extent& e);
   /// Lays out n sectors of one ordinary track from logical offset off, sector number number.
   void lay(const ImageSector* x, uint32_t n, uint64_t off, uint64_t number);
   std::vector<uint8_t> store_;
