@@ -5,21 +5,19 @@ and quits. The ImageDisk files are written as ImageDisk writes them: a record
 per sector, packed where the sector is one byte repeated. Whole processes,
 alternating rounds, medians; the target is a ratio of at most 2.
 
-Usage: preserved_bench.py DORNAVIK [count] [--rounds N]
+Usage: preserved_bench.py DORNAVIK [count ...] [--rounds N]
 """
 import os
 import shutil
 import statistics
-import subprocess
 import sys
-import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 from harness import configbytes  # noqa: E402
 import fixtures  # noqa: E402
+from timing import commandline, timed, workdir  # noqa: E402
 
 
 def imd(raw, heads=2, per_track=18, size=512):
@@ -36,54 +34,46 @@ def imd(raw, heads=2, per_track=18, size=512):
     return bytes(out)
 
 
-def timed(args, **kw):
-    start = time.perf_counter()
-    p = subprocess.run(args, capture_output=True, **kw)
-    return time.perf_counter() - start, p.stdout
+def bench(dornavik, count, rounds, work):
+    disks = os.path.join(work, "n%d" % count)
+    os.makedirs(disks)
+    paths, _ = fixtures.images(disks, count)
+    for p in paths:
+        with open(p, "rb") as f:
+            raw = f.read()
+        with open(p[:-4] + ".imd", "wb") as f:
+            f.write(imd(raw))
+    with open(os.path.join(disks, "BENCH.CNF"), "wb") as f:
+        f.write(configbytes(maxfiles=16379, maxdisks=16379, maxsubdirs=16379, arc=True))
+    keys = b"A" + b" " * count + b"xQY"
+    times = {"img": [], "imd": []}
+    outputs = {}
+    for r in range(rounds + 1):
+        for ext in ("img", "imd"):
+            env = dict(fixtures.ENV, TAVOCNF="BENCH.CNF", TAVOCORE="3000000",
+                       TAVO_A=os.path.join(disks, "disk*." + ext))
+            t, out = timed([dornavik], input=keys, cwd=disks, env=env)
+            added = out.count(b"Volume name: ")
+            if added != count:
+                sys.exit("%s: dornavik read %d of %d disks:\n%s" %
+                         (ext, added, count, out[-1500:].decode("latin-1")))
+            outputs[ext] = out
+            if r:  # the first round warms the caches
+                times[ext].append(t)
+    if outputs["img"] != outputs["imd"]:
+        sys.exit("the ImageDisk disks printed something else than the raw ones")
+    raw, image = (statistics.median(times[e]) for e in ("img", "imd"))
+    print("%d disks   raw %.3f s (%.1f us/disk)   ImageDisk %.3f s (%.1f us/disk)   "
+          "ratio %.2f (target 2)" % (count, raw, raw / count * 1e6, image,
+                                     image / count * 1e6, image / raw))
+    shutil.rmtree(disks)
 
 
 def main():
-    args = sys.argv[1:]
-    rounds = 3
-    if "--rounds" in args:
-        i = args.index("--rounds")
-        rounds = int(args[i + 1])
-        del args[i:i + 2]
-    dornavik = os.path.abspath(args[0])
-    count = int(args[1]) if len(args) > 1 else 1000
-    work = tempfile.mkdtemp(prefix="dornavik-preserved-")
-    try:
-        paths, _ = fixtures.images(work, count)
-        for p in paths:
-            with open(p, "rb") as f:
-                raw = f.read()
-            with open(p[:-4] + ".imd", "wb") as f:
-                f.write(imd(raw))
-        with open(os.path.join(work, "BENCH.CNF"), "wb") as f:
-            f.write(configbytes(maxfiles=16379, maxdisks=16379, maxsubdirs=16379, arc=True))
-        keys = b"A" + b" " * count + b"xQY"
-        times = {"img": [], "imd": []}
-        outputs = {}
-        for r in range(rounds + 1):
-            for ext in ("img", "imd"):
-                env = dict(fixtures.ENV, TAVOCNF="BENCH.CNF", TAVOCORE="3000000",
-                           TAVO_A=os.path.join(work, "disk*." + ext))
-                t, out = timed([dornavik], input=keys, cwd=work, env=env)
-                added = out.count(b"Volume name: ")
-                if added != count:
-                    sys.exit("%s: dornavik read %d of %d disks:\n%s" %
-                             (ext, added, count, out[-1500:].decode("latin-1")))
-                outputs[ext] = out
-                if r:  # the first round warms the caches
-                    times[ext].append(t)
-        if outputs["img"] != outputs["imd"]:
-            sys.exit("the ImageDisk disks printed something else than the raw ones")
-        raw, image = (statistics.median(times[e]) for e in ("img", "imd"))
-        print("%d disks   raw %.3f s (%.1f us/disk)   ImageDisk %.3f s (%.1f us/disk)   "
-              "ratio %.2f (target 2)" % (count, raw, raw / count * 1e6, image,
-                                         image / count * 1e6, image / raw))
-    finally:
-        shutil.rmtree(work)
+    (dornavik,), counts, opt = commandline(__doc__, 1, [1000], rounds=3)
+    with workdir("dornavik-preserved-") as work:
+        for c in counts:
+            bench(dornavik, c, opt["rounds"], work)
 
 
 if __name__ == "__main__":

@@ -51,7 +51,7 @@ ImageContents readcopyqm(const std::vector<uint8_t>& f) {
   uint64_t track = uint64_t(perTrack) * size;
   // A few header bytes can claim a gigabyte: unpack no more than a floppy can hold.
   if (track * heads * cyls > kMaxImageBytes) {
-    c.damage.push_back("describes a disk larger than any floppy; the rest is not read");
+    c.damage.push_back(kTooLarge);
     cyls = uint32_t(kMaxImageBytes / (track * heads));
   }
   uint64_t total = track * heads * cyls, copied = track * heads * std::min(used, cyls);
@@ -125,7 +125,7 @@ ImageContents readcfi(const std::vector<uint8_t>& f) {
       p += 2;
       uint32_t n = w & 0x7FFF;
       if (!c.room(n)) {
-        c.damage.push_back("unpacks to more than any floppy holds; the rest is not read");
+        c.damage.push_back(kUnpacksTooLarge);
         break;
       }
       if (w & 0x8000) {
@@ -150,7 +150,7 @@ ImageContents readcfi(const std::vector<uint8_t>& f) {
     return c;
   }
   if (lengths.size() * perTrack * size > kMaxImageBytes) {
-    c.damage.push_back("unpacks to more than any floppy holds; the rest is not read");
+    c.damage.push_back(kUnpacksTooLarge);
     lengths.resize(kMaxImageBytes / (perTrack * size));
   }
   std::vector<uint8_t> bytes = std::move(c.store);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dosname.h"
 #include "platform/sectorimage.h"
 
 namespace platform {
@@ -9,10 +10,7 @@ namespace platform {
 namespace {
 
 bool endsincfi(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& ch : ext) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-  return ext == ".CFI";
+  return name.size() >= 4 && samedosname(std::string_view(name).substr(name.size() - 4), ".CFI");
 }
 
 // A file already in memory, for readimage().

@@ -14,10 +14,6 @@ namespace {
 
 constexpr uint8_t kHasCylMap = 0x80, kHasHeadMap = 0x40, kSizeTable = 0xFF;
 
-std::string place(uint32_t cyl, uint32_t head) {
-  return "cylinder " + std::to_string(cyl) + " head " + std::to_string(head);
-}
-
 // The bytes of a file a few at a time, through one buffer.
 class Window {
  public:
@@ -71,13 +67,13 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
     size_t table = code == kSizeTable ? 2 * count : 0;
     size_t maps = count * (1 + !!(head & kHasCylMap) + !!(head & kHasHeadMap)) + table;
     if (code > 6 && code != kSizeTable) {
-      c.damage.push_back("gives " + place(t.cyl, t.head) + " a sector size code of " +
+      c.damage.push_back("gives " + imageplace(t.cyl, t.head) + " a sector size code of " +
                          std::to_string(code) + "; the rest is not read");
       break;
     }
     const uint8_t* m = w.get(p, maps);
     if (!m) {
-      c.damage.push_back("ends inside the header of " + place(t.cyl, t.head));
+      c.damage.push_back("ends inside the header of " + imageplace(t.cyl, t.head));
       break;
     }
     uint8_t ids[256], sizes[512];
@@ -136,7 +132,7 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
     for (; i < count; ++i) {
       uint32_t size = table ? uint32_t(get16(&sizes[2 * i])) : 128u << code;
       if (size == 0 || size > kMaxSectorBytes) {
-        c.damage.push_back("gives a sector of " + place(t.cyl, t.head) + " " +
+        c.damage.push_back("gives a sector of " + imageplace(t.cyl, t.head) + " " +
                            std::to_string(size) + " bytes; the rest is not read");
         stop = true;
         break;
@@ -150,14 +146,14 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
       s.size = uint16_t(size);
       const uint8_t* r = byte(p);
       if (!r) {
-        c.damage.push_back("ends inside " + place(t.cyl, t.head));
+        c.damage.push_back("ends inside " + imageplace(t.cyl, t.head));
         stop = true;
         break;
       }
       uint8_t type = r[0];
       if (type > 8) {
         c.damage.push_back("has a sector record of type " + std::to_string(type) + " in " +
-                           place(t.cyl, t.head) + "; the rest is not read");
+                           imageplace(t.cyl, t.head) + "; the rest is not read");
         stop = true;
         break;
       }
@@ -166,7 +162,7 @@ ImageContents readimd(const std::shared_ptr<Source>& file) {
         s.packed = type % 2 == 0;
         uint64_t len = s.packed ? 1 : size;
         if (w.size() - p < len) {
-          c.damage.push_back("ends inside " + place(t.cyl, t.head));
+          c.damage.push_back("ends inside " + imageplace(t.cyl, t.head));
           stop = true;
           break;
         }

@@ -45,6 +45,23 @@ std::string runs(const std::vector<uint64_t>& v) {
 
 }  // namespace
 
+std::string imageplace(uint32_t cyl, uint32_t head) {
+  return "cylinder " + std::to_string(cyl) + " head " + std::to_string(head);
+}
+
+// Runs of blank sectors, and data that lies in one piece, make one extent.
+void SectorImage::put(const Extent& e) {
+  if (!extents_.empty()) {
+    Extent& last = extents_.back();
+    if (last.held && e.held && last.packed == e.packed &&
+        (e.packed ? last.fill == e.fill : last.at + last.size == e.at)) {
+      last.size += e.size;
+      return;
+    }
+  }
+  extents_.push_back(e);
+}
+
 SectorImage::SectorImage(ImageContents c, std::string format)
     : store_(std::move(c.store)),
       file_(std::move(c.file)),
@@ -102,16 +119,6 @@ SectorImage::SectorImage(ImageContents c, std::string format)
   std::vector<int> byid(perTrack);
   std::vector<uint32_t> own;
   extents_.reserve(std::min<size_t>(head.size() * perTrack, 1 << 16));
-  // Runs of blank sectors, and data that lies in one piece, make one extent.
-  auto put = [&](const Extent& e) {
-    Extent* last = extents_.empty() ? nullptr : &extents_.back();
-    if (last && last->held && e.held && last->packed == e.packed &&
-        (e.packed ? last->fill == e.fill : last->at + last->size == e.at)) {
-      last->size += e.size;
-      return;
-    }
-    extents_.push_back(e);
-  };
   for (int first : head) {
     // The ordinary place: one track holding each sector number once, in order,
     // so no sector is missing and the place's own size is never used.
@@ -143,7 +150,7 @@ SectorImage::SectorImage(ImageContents c, std::string format)
         if (x.held && x.flagged) ++flagged_;
       }
       if (off + e.size > kMaxImageBytes) {
-        damage_.push_back("describes a disk larger than any floppy; the rest is not read");
+        damage_.push_back(kTooLarge);
         size_ = off;
         return;
       }
@@ -162,16 +169,7 @@ void SectorImage::lay(const ImageSector* x, uint32_t n, uint64_t off, uint64_t n
     const ImageSector& s = x[k];
     flagged += s.held && s.flagged;
     if (!s.held) missing_.push_back(number + k);
-    if (!extents_.empty()) {
-      Extent& last = extents_.back();
-      if (last.held && s.held && last.packed == s.packed &&
-          (s.packed ? last.fill == s.fill : last.at + last.size == s.at)) {
-        last.size += s.size;
-        off += s.size;
-        continue;
-      }
-    }
-    extents_.push_back({uint32_t(off), s.at, s.size, s.held, s.packed, s.fill});
+    put({uint32_t(off), s.at, s.size, s.held, s.packed, s.fill});
     off += s.size;
   }
   flagged_ += flagged;

@@ -20,6 +20,14 @@ namespace platform {
 constexpr uint64_t kMaxImageBytes = 64ull << 20;
 /// The largest sector any of the formats can describe soundly.
 constexpr uint32_t kMaxSectorBytes = 8192;
+/// The damage lines for an image past kMaxImageBytes: one that describes more
+/// sectors, and one whose packed data unpack to more.
+constexpr const char* kTooLarge = "describes a disk larger than any floppy; the rest is not read";
+constexpr const char* kUnpacksTooLarge =
+    "unpacks to more than any floppy holds; the rest is not read";
+
+/// "cylinder 3 head 1", for the damage lines of the readers.
+std::string imageplace(uint32_t cyl, uint32_t head);
 
 /// One sector as the image recorded it.
 // Small on purpose: a disk has thousands of them and is read once.
@@ -64,7 +72,7 @@ struct ImageContents {
   /// then the damage says so.
   bool fits(uint32_t n) {
     if (described + n <= kMaxImageBytes) return true;
-    damage.push_back("describes a disk larger than any floppy; the rest is not read");
+    damage.push_back(kTooLarge);
     return false;
   }
   /// False when n more bytes would grow the store past kMaxImageBytes.
@@ -91,6 +99,8 @@ class SectorImage : public Source {
     bool packed;    // all of it the byte fill
     uint8_t fill;
   };
+  /// Appends e, or grows the last extent when e continues it.
+  void put(const Extent& e);
   /// Lays out n sectors of one ordinary track from logical offset off, sector number number.
   void lay(const ImageSector* x, uint32_t n, uint64_t off, uint64_t number);
   std::vector<uint8_t> store_;

@@ -12,10 +12,6 @@ namespace {
 
 constexpr uint8_t kCrcError = 0x02, kDeleted = 0x04, kSkipped = 0x10, kNoData = 0x20;
 
-std::string place(uint32_t cyl, uint32_t head) {
-  return "cylinder " + std::to_string(cyl) + " head " + std::to_string(head);
-}
-
 // One sector's data block; false when it does not unpack to exactly size bytes.
 bool unpack(const uint8_t* b, size_t n, uint32_t size, std::vector<uint8_t>& out) {
   if (n == 0) return false;
@@ -91,7 +87,7 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
     ImageTrack t{f[p + 1], uint32_t(f[p + 2] & 1)};  // the high bit marks a single-density track
     c.track(t.cyl, t.head);
     p += 4;
-    std::string where = place(t.cyl, t.head);
+    std::string where = imageplace(t.cyl, t.head);
     bool stop = false;
     for (uint32_t i = 0; i < count; ++i) {
       if (!need(6)) {
@@ -135,7 +131,7 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
       size_t len = get16(f + p);
       p += 2;
       if (!c.room(s.size)) {
-        c.damage.push_back("unpacks to more than any floppy holds; the rest is not read");
+        c.damage.push_back(kUnpacksTooLarge);
         stop = true;
         break;
       }
