@@ -13,15 +13,15 @@
 #include "bench/timing.h"
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "platform/core.h"
-#include "platform/drive.h"
-#include "platform/files.h"
-#include "platform/memdrive.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "dos/core.h"
+#include "dos/drive.h"
+#include "dos/files.h"
 #include "reports/dirlist.h"
 #include "reports/select.h"
 #include "reports/sort.h"
+#include "testing/memdrive.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace {
 

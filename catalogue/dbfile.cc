@@ -7,8 +7,8 @@
 #include "catalogue/complete.h"
 #include "catalogue/dbformat.h"
 #include "console/conio.h"
-#include "platform/dosname.h"
-#include "platform/system.h"
+#include "dos/dosname.h"
+#include "dos/system.h"
 
 namespace catalogue {
 

@@ -8,7 +8,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/dbstream.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace catalogue {
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "console/conio.h"
-#include "platform/memfiles.h"
+#include "testing/memfiles.h"
 
 namespace catalogue {
 namespace {

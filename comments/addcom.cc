@@ -12,7 +12,7 @@
 #include "console/filespec.h"
 #include "console/predef.h"
 #include "console/screen.h"
-#include "platform/core.h"
+#include "dos/core.h"
 #include "reports/select.h"
 
 namespace comments {

@@ -8,10 +8,10 @@
 #include "catalogue/dbtest.h"
 #include "comments/testscreen.h"
 #include "console/predef.h"
-#include "platform/memdrive.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
 #include "reports/select.h"
+#include "testing/memdrive.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace comments {
 namespace {

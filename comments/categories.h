@@ -2,7 +2,7 @@
 // them on their Alt+letter keys. The texts themselves live in console/predef.h.
 #pragma once
 
-#include "platform/console.h"
+#include "dos/console.h"
 
 namespace comments {
 

@@ -4,7 +4,7 @@
 
 #include "comments/testscreen.h"
 #include "console/predef.h"
-#include "platform/scriptconsole.h"
+#include "testing/scriptconsole.h"
 
 namespace comments {
 namespace {

@@ -8,7 +8,7 @@
 #include "config/config.h"
 #include "console/conio.h"
 #include "console/screen.h"
-#include "platform/core.h"
+#include "dos/core.h"
 #include "scan/filedirx.h"
 #include "scan/names.h"
 

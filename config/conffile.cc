@@ -4,7 +4,7 @@
 #include "config/config.h"
 #include "console/conio.h"
 #include "console/predef.h"
-#include "platform/coding.h"
+#include "dos/coding.h"
 
 namespace config {
 

@@ -2,7 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "console/conio.h"
-#include "platform/system.h"
+#include "dos/system.h"
 
 namespace config {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "platform/core.h"
-#include "platform/dos.h"
+#include "dos/core.h"
+#include "dos/dos.h"
 
 namespace config {
 

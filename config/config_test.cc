@@ -8,8 +8,9 @@
 
 #include "catalogue/catalogue.h"
 #include "console/predef.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "host/host.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace config {
 namespace {

@@ -5,8 +5,9 @@
 #include "catalogue/catalogue.h"
 #include "config/config.h"
 #include "console/predef.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "host/host.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace config {
 namespace {

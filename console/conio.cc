@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "console/predef.h"
-#include "platform/dosname.h"
+#include "dos/dosname.h"
 
 namespace console {
 

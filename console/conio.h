@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/core.h"
-#include "platform/files.h"
+#include "dos/console.h"
+#include "dos/core.h"
+#include "dos/files.h"
 
 namespace console {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/predef.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace console {
 namespace {

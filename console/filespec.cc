@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/conio.h"
-#include "platform/dosname.h"
+#include "dos/dosname.h"
 
 namespace console {
 

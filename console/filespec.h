@@ -3,8 +3,8 @@
 // comment editor, the scan (COMMAND.COM) and the configuration's exception list.
 #pragma once
 
-#include "platform/console.h"
-#include "platform/core.h"
+#include "dos/console.h"
+#include "dos/core.h"
 
 namespace console {
 

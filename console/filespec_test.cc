@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core.h"
-#include "platform/scriptconsole.h"
+#include "dos/core.h"
+#include "testing/scriptconsole.h"
 
 namespace console {
 namespace {

@@ -7,10 +7,11 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/dbfile.h"
 #include "config/config.h"
+#include "dos/drive.h"
+#include "host/host.h"
 #include "merge/merge.h"
-#include "platform/drive.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {

@@ -7,8 +7,8 @@
 
 #include "catalogue/dbformat.h"
 #include "console/conio.h"
-#include "platform/core.h"
-#include "platform/system.h"
+#include "dos/core.h"
+#include "dos/system.h"
 
 namespace merge {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalogue/dbformat.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace merge {
 

@@ -8,7 +8,7 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace reports {
 

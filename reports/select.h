@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "console/filespec.h"
-#include "platform/console.h"
-#include "platform/core.h"
+#include "dos/console.h"
+#include "dos/core.h"
 
 namespace reports {
 

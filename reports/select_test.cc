@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "platform/core.h"
+#include "dos/core.h"
 #include "reports/testing.h"
 
 namespace reports {

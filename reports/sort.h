@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
+#include "dos/console.h"
 
 namespace reports {
 

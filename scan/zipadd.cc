@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "platform/coding.h"
-#include "platform/dostime.h"
+#include "dos/coding.h"
+#include "dos/dostime.h"
 
 namespace scan {
 

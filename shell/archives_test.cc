@@ -10,12 +10,12 @@
 #include "comments/viewer.h"
 #include "config/config.h"
 #include "merge/merge.h"
-#include "platform/testdisk.h"
 #include "reports/dirlist.h"
 #include "reports/select.h"
 #include "reports/sort.h"
 #include "scan/diskadd.h"
 #include "scan/testing.h"
+#include "testing/testdisk.h"
 
 namespace scan {
 namespace {
