@@ -1,6 +1,8 @@
 #include "scan/append.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -8,6 +10,24 @@
 namespace scan {
 
 using catalogue::cat;
+
+void ScanSink::say(const char* fmt, ...) {
+  char small[512];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  va_end(ap);
+  if (n < 0) return;
+  if (size_t(n) < sizeof small) {
+    line(std::string_view(small, size_t(n)));
+    return;
+  }
+  std::vector<char> big(size_t(n) + 1);
+  va_start(ap, fmt);
+  std::vsnprintf(big.data(), big.size(), fmt, ap);
+  va_end(ap);
+  line(std::string_view(big.data(), size_t(n)));
+}
 
 uint16_t filelimit() {
   return uint16_t(std::min<size_t>(config::cfg.maxfiles, cat.files.size()));
@@ -51,6 +71,26 @@ Added addsubdir(std::string_view name) {
   cat.cursubdir = n;
   cat.nsubdirs = n + 1;
   return Added::ok;
+}
+
+Added CatalogueSink::file(const Found& f, std::string_view) {
+  Added a = addfile({f.name, f.date, f.time, f.size, cat.nvolumes, cat.cursubdir});
+  if (a == Added::ok) container_ = uint16_t(cat.nfiles - 1);
+  return a;
+}
+
+Added CatalogueSink::member(const Found& f, const MemberFound&) {
+  return addfile({f.name, f.date, f.time, f.size, uint16_t(cat.nvolumes | catalogue::kMemberFlag),
+                  container_});
+}
+
+bool CatalogueSink::archives() {
+  return config::cfg.arc;
+}
+
+size_t CatalogueSink::memberroom() {
+  uint16_t limit = scan::filelimit();
+  return limit > cat.nfiles ? size_t(limit - cat.nfiles) : 1;
 }
 
 }  // namespace scan

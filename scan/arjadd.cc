@@ -125,8 +125,9 @@ MemberList arjmembers(platform::InStream& in, size_t room) {
   return list;
 }
 
-uint16_t arjadd(platform::Dos& dos, std::string_view pattern, std::string_view name) {
-  return readmembers(dos, pattern, name, arjmembers, "arjadd");
+uint16_t arjadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                std::string_view name) {
+  return readmembers(drives, sink, pattern, name, arjmembers, "arjadd");
 }
 
 }  // namespace scan

@@ -220,12 +220,14 @@ MemberList lzhmembers(platform::InStream& in, size_t room) {
   return list;
 }
 
-uint16_t zipadd(platform::Dos& dos, std::string_view pattern, std::string_view name) {
-  return readmembers(dos, pattern, name, zipmembers, "zipadd");
+uint16_t zipadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                std::string_view name) {
+  return readmembers(drives, sink, pattern, name, zipmembers, "zipadd");
 }
 
-uint16_t lzhadd(platform::Dos& dos, std::string_view pattern, std::string_view name) {
-  return readmembers(dos, pattern, name, lzhmembers, "lzhadd");
+uint16_t lzhadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                std::string_view name) {
+  return readmembers(drives, sink, pattern, name, lzhmembers, "lzhadd");
 }
 
 }  // namespace scan

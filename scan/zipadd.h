@@ -8,6 +8,7 @@
 #include "dos/dos.h"
 #include "dos/files.h"
 #include "scan/members.h"
+#include "scan/sink.h"
 
 namespace scan {
 
@@ -15,8 +16,10 @@ namespace scan {
 /// the directory of pattern, whose FileRecord is the last one added. Damage
 /// ends only the archive: 0, the directory goes on; 1 only at the file limit
 /// or when memory runs out (the reason is printed).
-uint16_t zipadd(platform::Dos& dos, std::string_view pattern, std::string_view name);
-uint16_t lzhadd(platform::Dos& dos, std::string_view pattern, std::string_view name);
+uint16_t zipadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                std::string_view name);
+uint16_t lzhadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                std::string_view name);
 
 /// The member headers of a ZIP or LZH archive in in; the reading behind both.
 MemberList zipmembers(platform::InStream& in, size_t room);
