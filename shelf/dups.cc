@@ -46,7 +46,9 @@ bool groups(Store& store, bool crc, uint64_t minsize, std::vector<Group>& out) {
   while ((rc = st.step()) == SQLITE_ROW) {
     std::string key = crc ? crchex(uint32_t(st.integer(5))) : hex(st.blob(5));
     uint64_t size = uint64_t(st.integer(6));
-    if (out.empty() || out.back().key != key || out.back().size != size || out.back().crc != crc)
+    // One SHA-1, one group (its bytes, its size); a CRC only with its size.
+    if (out.empty() || out.back().crc != crc || out.back().key != key ||
+        (crc && out.back().size != size))
       out.push_back({key, crc, size, {}});
     Copy c{st.text(0), utf8(st.text(1)) + "\\" + utf8(st.text(2)), std::nullopt};
     if (!st.null(3)) c.member = utf8(st.text(3));

@@ -81,16 +81,6 @@ void hashrange(const std::string& prefix, std::string& lo, std::string& hi) {
   hi = i < 0 ? std::string() : unhex(up);
 }
 
-// A word for an FTS5 MATCH: one phrase, its quotes doubled.
-std::string phrase(std::string_view word) {
-  std::string s = "\"";
-  for (char c : word) {
-    if (c == '"') s += '"';
-    s += c;
-  }
-  return s + "\"";
-}
-
 // A word for LIKE with "\" as the escape: any substring holding it.
 std::string likeword(std::string_view word) {
   std::string s = "%";
@@ -105,6 +95,26 @@ size_t characters(std::string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size(); n++) platform::nextutf8(s, i);
   return n;
+}
+
+// LIKE folds only ASCII letters: a word with letters beyond them is also
+// tried with those in upper and in lower case (as code page 437 pairs them).
+std::vector<std::string> casings(const std::string& word) {
+  std::vector<std::string> out{word};
+  bool lossy = false;
+  std::string dos = platform::utf8tocp437(word, '_', &lossy);
+  if (lossy || dos == word) return out;
+  std::string up = dos, down = dos;
+  for (char& c : up) c = char(platform::cp437upper(uint8_t(c)));
+  for (char& c : down)
+    for (int b = 0x80; b < 0x100; b++)
+      if (b != uint8_t(c) && platform::cp437upper(uint8_t(b)) == uint8_t(c)) {
+        c = char(b);
+        break;
+      }
+  for (const std::string& v : {up, down})
+    if (std::string u = platform::cp437toutf8(v); u != word) out.push_back(u);
+  return out;
 }
 
 struct Param {
@@ -151,22 +161,35 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
     sql += " AND r.disk IN (SELECT id FROM disk WHERE diskmatch(" + text(*f.disk) +
            ", coalesce(label, ''), image))";
   for (const std::string& w : f.words) {
+    std::vector<std::string> likes;
+    for (const std::string& c : casings(w)) likes.push_back(text(likeword(c)));
+    auto test = [&](const std::string& col) {
+      std::string q;
+      for (const std::string& l : likes)
+        q += (q.empty() ? "" : " OR ") + col + " LIKE " + l + " ESCAPE '\\'";
+      return q;
+    };
+    auto like = [&](const char* table, std::initializer_list<const char*> cols) {
+      std::string q;
+      for (const char* c : cols)
+        for (const std::string& l : likes)
+          q += std::string(q.empty() ? "" : " UNION ") + "SELECT rowid FROM " + table +
+               " WHERE " + c + " LIKE " + l + " ESCAPE '\\'";
+      return q;
+    };
     if (characters(w) >= 3) {
-      // The trigram indexes answer a phrase of three characters or more.
-      std::string m = text(phrase(w));
-      sql += " AND f.id IN (SELECT rowid FROM file_text WHERE file_text MATCH " + m +
-             " UNION SELECT id FROM file WHERE dir IN (SELECT rowid FROM dir_text WHERE dir_text "
-             "MATCH " +
-             m +
-             ") UNION SELECT file.id FROM file JOIN dir ON dir.id = file.dir WHERE dir.disk IN "
-             "(SELECT rowid FROM disk_text WHERE disk_text MATCH " +
-             m + "))";
+      // The trigram indexes answer LIKE on a column for three characters or more.
+      sql += " AND f.id IN (" +
+             like("file_text", {"name", "member", "comment", "category", "description"}) +
+             " UNION SELECT id FROM file WHERE dir IN (" + like("dir_text", {"path"}) +
+             ") UNION SELECT file.id FROM file JOIN dir ON dir.id = file.dir WHERE dir.disk IN (" +
+             like("disk_text", {"label", "description"}) + "))";
     } else {
-      std::string l = text(likeword(w));
-      auto like = [&](const char* col) { return std::string(col) + " LIKE " + l + " ESCAPE '\\'"; };
-      sql += " AND (" + like("f.name") + " OR " + like("f.member") + " OR " + like("f.comment") +
-             " OR " + like("f.category") + " OR " + like("f.description") + " OR " +
-             like("r.path") + " OR " + like("d.label") + " OR " + like("d.description") + ")";
+      std::string any;
+      for (const char* c : {"f.name", "f.member", "f.comment", "f.category", "f.description",
+                            "r.path", "d.label", "d.description"})
+        any += (any.empty() ? "" : " OR ") + test(c);
+      sql += " AND (" + any + ")";
     }
   }
   if (f.hash) {
