@@ -111,22 +111,4 @@ void inschar(char* field, char ch, int pos, int len) {
   field[len] = '\0';
 }
 
-bool getln(std::string& buf, int n, platform::InStream& in) {
-  buf.clear();
-  for (int i = 0; i < n; i++) {
-    int c = in.getc();
-    if (c < 0) return false;
-    c &= 0x7F;
-    if (c == '\n') return true;
-    if (i < n - 1) buf += char(c);
-  }
-  return true;
-}
-
-int putln(std::string_view text, platform::OutStream& out) {
-  if (!out.write(text)) return -1;
-  if (!out.write("\n", 1)) return -1;
-  return 0;
-}
-
 }  // namespace console

@@ -44,12 +44,4 @@ void what(platform::Console& con);
 /// puts a NUL at len. pos must be below len.
 void inschar(char* field, char ch, int pos, int len);
 
-/// Reads a line of at most n - 1 characters, each reduced to 7 bits, without its
-/// newline. False at end of file (also for a last line without a newline).
-/// Without a newline in n bytes, the n-th byte is lost and the rest stays.
-bool getln(std::string& buf, int n, platform::InStream& in);
-
-/// Writes text and one 0Ah. 0, or -1 when a write fails.
-int putln(std::string_view text, platform::OutStream& out);
-
 }  // namespace console

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "catalogue/dbfile.h"
-#include "catalogue/dbstream.h"
+#include "dos/textio.h"
 #include "catalogue/diskdel.h"
 #include "comments/viewer.h"
 #include "config/config.h"
@@ -172,7 +172,7 @@ TEST_F(Everywhere, RemovalAndMergeRenumberTheirContainers) {
   // The merge of the database with itself: the second copy's members follow their archives.
   {
     auto out = files.create("ONE.DIR");
-    catalogue::BufOut b(*out);
+    platform::BufOut b(*out);
     ASSERT_TRUE(catalogue::writecat(b) && b.flush() && out->close());
   }
   con.type("ONE.DIR\nONE.DIR\nOUT.DIR\n");
