@@ -89,10 +89,10 @@ long getnum(Console& con, long def) {
   }
 }
 
-int askover(Console& con, platform::Files& files, std::string_view name) {
-  if (!files.exists(name)) return 0;
+Outcome askover(Console& con, platform::Files& files, std::string_view name) {
+  if (!files.exists(name)) return Outcome::done;
   con.print("File %s already exists, OK to overwrite it (Y/N)? ", platform::shown(name).c_str());
-  return yesno(con, -1) == 0 ? 1 : 0;
+  return yesno(con, -1) == 0 ? Outcome::abandoned : Outcome::done;
 }
 
 void hitkey(Console& con) {

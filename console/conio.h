@@ -30,9 +30,13 @@ std::optional<platform::CoreText> getvolname(platform::Console& con);
 /// Shows def and reads a number; def when the user only pressed Enter.
 long getnum(platform::Console& con, long def);
 
+/// How a dialog ended: its answer was taken, or the user gave it up (or a
+/// reply was refused, its message already printed).
+enum class Outcome { done, abandoned };
+
 /// Asks "File %s already exists, OK to overwrite it (Y/N)? " when the file
-/// exists: 1 when the user refused to overwrite it, else 0.
-int askover(platform::Console& con, platform::Files& files, std::string_view name);
+/// exists: abandoned when the user refused to overwrite it.
+Outcome askover(platform::Console& con, platform::Files& files, std::string_view name);
 
 /// "Hit any key for main menu..." and a key without echo.
 void hitkey(platform::Console& con);

@@ -5,10 +5,10 @@
 #include <tuple>
 
 #include "catalogue/dbfile.h"
-#include "dos/textio.h"
 #include "catalogue/diskdel.h"
 #include "comments/viewer.h"
 #include "config/config.h"
+#include "dos/textio.h"
 #include "merge/merge.h"
 #include "reports/dirlist.h"
 #include "reports/select.h"
@@ -136,7 +136,7 @@ TEST_F(Everywhere, SortedAfterTheirArchiveAndListedWithIt) {
   c.prsize = c.prdate = c.prtime = c.prvolume = c.prsubdir = c.prarcname = 1;
   con.take();
   con.type("0\nx");
-  reports::dirlist(dos, 0);
+  reports::dirlist(dos, reports::ListMode::find);
   std::string out = con.take();
   EXPECT_NE(out.find("README   TXT"), std::string::npos) << out;
   EXPECT_NE(out.find("\\UTIL[T.ZIP]\n"), std::string::npos) << out;
@@ -144,7 +144,7 @@ TEST_F(Everywhere, SortedAfterTheirArchiveAndListedWithIt) {
 
   // The backup report: members with no copy on another disk are listed.
   con.type("one\ns0\nx");
-  reports::dirlist(dos, 2);
+  reports::dirlist(dos, reports::ListMode::backup);
   out = con.take();
   EXPECT_NE(out.find("README   TXT"), std::string::npos) << out;
   reports::sortspec = reports::SortSpec{};

@@ -174,8 +174,8 @@ int run(platform::Dos& dos) {
   // The two indexing-drive buffers a DOS program took once for the run; nothing
   // uses them here, they exist so the memory model counts what the PC counted.
   if (!platform::core().take(4) || !platform::core().take(7)) platform::allocabort();
-  comments::categories(con, 0);
-  config::setconf(dos, 0);
+  comments::categories(con, comments::CategoryMode::setup);
+  config::setconf(dos, config::ConfMode::startup);
   menu(dos);
   return 0;
 }
