@@ -52,22 +52,22 @@ bool specmatch(const FileSpec& spec, std::string_view dotname) {
          wildmatch(spec.ext.c_str(), std::string(ext).c_str());
 }
 
-int fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext) {
+Outcome fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext) {
   auto reply = getname(con, 13, 1);
-  if (!reply) return 1;
+  if (!reply) return Outcome::abandoned;
   auto newname = platform::CoreText::make("", 9);
   std::optional<platform::CoreText> newext;
   if (newname) newext = platform::CoreText::make("", 4);
   if (!newname || !newext) {
     con.print("%cOut of core in fnparse\n", platform::kBel);
-    return 1;
+    return Outcome::abandoned;
   }
   FileSpec spec = splitspec(reply->str());
   newname->assign(spec.name);
   newext->assign(spec.ext);
   name = std::move(*newname);
   ext = std::move(*newext);
-  return 0;
+  return Outcome::done;
 }
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/conio.h"
 #include "dos/console.h"
 #include "dos/core.h"
 
@@ -27,8 +28,8 @@ bool specmatch(const FileSpec& spec, std::string_view dotname);
 
 /// Reads a file spec (at most 12 characters, upper case) and stores its name
 /// pattern (9-byte block) and extension pattern (4-byte block, empty without a
-/// "."). 0 when patterns were stored; 1 on an empty reply or when core ran out,
-/// and then name and ext keep what they held.
-int fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext);
+/// "."). done when patterns were stored; abandoned on an empty reply or when
+/// core ran out, and then name and ext keep what they held.
+Outcome fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext);
 
 }  // namespace console

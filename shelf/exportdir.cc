@@ -149,7 +149,7 @@ int exportdir(Store& store, const Filters& filters, Output& out) {
                     "FROM file WHERE id = ?1");
   catalogue::Counts counts{uint16_t(total.disks), uint16_t(total.subdirs), uint16_t(total.files)};
   OutputStream stream(out);
-  catalogue::BufOut buf(stream);
+  platform::BufOut buf(stream);
   catalogue::writeheader(buf, counts);
   std::string rec, scratch;
   unsigned char fixed[catalogue::kVolumeBytes];

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/cmdline.h"
+#include "dos/version.h"
 #include "shelf/commands.h"
 
 namespace shelf {

@@ -77,7 +77,7 @@ bool readdb(const std::string& name, Database& db, std::string& message) {
     return false;
   }
   FileIn file(f);
-  catalogue::BufIn in(file);
+  platform::BufIn in(file);
   bool release1 = false;
   catalogue::Header h = catalogue::readmagic(in, release1);
   if (h == catalogue::Header::notdatabase) {

@@ -65,6 +65,8 @@ class Statement {
   bool ok() const { return stmt_ != nullptr; }
   Statement& bind(int i, int64_t v);
   Statement& bind(int i, std::string_view text);
+  Statement& bind(int i, const std::string& text) { return bind(i, std::string_view(text)); }
+  Statement& bind(int i, const char* text) { return bind(i, std::string_view(text)); }
   Statement& bindblob(int i, const void* p, size_t n);
   Statement& bindnull(int i);
   /// A value or NULL.

@@ -1,0 +1,53 @@
+#include "shelf/hashes.h"
+
+#include <zlib.h>
+
+namespace shelf {
+
+Hashes::Hashes() {
+  md5_init(&md5_);
+  sha1_init(&sha1_);
+}
+
+void Hashes::update(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  bytes += n;
+  // zlib takes at most 4 GB a call.
+  for (size_t done = 0; done < n;) {
+    uInt k = uInt(std::min<size_t>(n - done, 1u << 30));
+    crc32 = uint32_t(::crc32(crc32, b + done, k));
+    done += k;
+  }
+  md5_update(&md5_, n, b);
+  sha1_update(&sha1_, n, b);
+}
+
+void Hashes::finish() {
+  md5.resize(MD5_DIGEST_SIZE);
+  md5_digest(&md5_, MD5_DIGEST_SIZE, reinterpret_cast<uint8_t*>(md5.data()));
+  sha1.resize(SHA1_DIGEST_SIZE);
+  sha1_digest(&sha1_, SHA1_DIGEST_SIZE, reinterpret_cast<uint8_t*>(sha1.data()));
+}
+
+std::string Sha1::digest() {
+  std::string d(SHA1_DIGEST_SIZE, '\0');
+  sha1_digest(&ctx_, SHA1_DIGEST_SIZE, reinterpret_cast<uint8_t*>(d.data()));
+  return d;
+}
+
+uint16_t crc16(const void* p, size_t n, uint16_t crc) {
+  static const auto table = [] {
+    std::array<uint16_t, 256> t{};
+    for (uint32_t i = 0; i < 256; i++) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; k++) c = c & 1 ? 0xA001u ^ (c >> 1) : c >> 1;
+      t[i] = uint16_t(c);
+    }
+    return t;
+  }();
+  const auto* b = static_cast<const uint8_t*>(p);
+  for (size_t i = 0; i < n; i++) crc = uint16_t(table[(crc ^ b[i]) & 0xFF] ^ (crc >> 8));
+  return crc;
+}
+
+}  // namespace shelf
