@@ -161,30 +161,35 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
     sql += " AND r.disk IN (SELECT id FROM disk WHERE diskmatch(" + text(*f.disk) +
            ", coalesce(label, ''), image))";
   for (const std::string& w : f.words) {
-    std::vector<std::string> likes;
-    for (const std::string& c : casings(w)) likes.push_back(text(likeword(c)));
+    std::vector<std::string> likes, plain;
+    for (const std::string& c : casings(w)) {
+      likes.push_back(text(likeword(c)));
+      plain.push_back(text("%" + c + "%"));
+    }
     auto test = [&](const std::string& col) {
       std::string q;
       for (const std::string& l : likes)
         q += (q.empty() ? "" : " OR ") + col + " LIKE " + l + " ESCAPE '\\'";
       return q;
     };
+    // A LIKE with ESCAPE is not handed to the trigram index, so the index
+    // takes the word as it is; "%" and "_" in it are then checked below.
     auto like = [&](const char* table, std::initializer_list<const char*> cols) {
       std::string q;
       for (const char* c : cols)
-        for (const std::string& l : likes)
+        for (const std::string& l : plain)
           q += std::string(q.empty() ? "" : " UNION ") + "SELECT rowid FROM " + table +
-               " WHERE " + c + " LIKE " + l + " ESCAPE '\\'";
+               " WHERE " + c + " LIKE " + l;
       return q;
     };
-    if (characters(w) >= 3) {
-      // The trigram indexes answer LIKE on a column for three characters or more.
+    bool indexed = characters(w) >= 3;
+    if (indexed)
       sql += " AND f.id IN (" +
              like("file_text", {"name", "member", "comment", "category", "description"}) +
              " UNION SELECT id FROM file WHERE dir IN (" + like("dir_text", {"path"}) +
              ") UNION SELECT file.id FROM file JOIN dir ON dir.id = file.dir WHERE dir.disk IN (" +
              like("disk_text", {"label", "description"}) + "))";
-    } else {
+    if (!indexed || w.find_first_of("%_") != std::string::npos) {
       std::string any;
       for (const char* c : {"f.name", "f.member", "f.comment", "f.category", "f.description",
                             "r.path", "d.label", "d.description"})
