@@ -49,6 +49,15 @@ FILES = """SELECT d.image, r.path, f.name, f.member, f.size, f.stamp, f.attr, f.
 UNHASHED = {"MIX.ZIP"}
 
 
+def crc16(data):
+    c = 0
+    for b in data:
+        c ^= b
+        for _ in range(8):
+            c = (c >> 1) ^ 0xA001 if c & 1 else c >> 1
+    return c
+
+
 def dospath(path, name):
     return path + "\\" + name
 
@@ -175,12 +184,17 @@ class Disks(Work):
         for (arc, name), r in members.items():
             with open(os.path.join(self.path("pack"), name), "rb") as f:
                 body = f.read()
+            self.assertEqual((r[4], r[10]), (len(body), 1), (arc, name))
             if arc in UNHASHED:
-                self.assertEqual((r[4], r[7], r[9], r[10]), (len(body), None, "", 1))
-                continue
-            self.assertEqual((r[4], r[7], r[9], r[10]),
-                             (len(body), zlib.crc32(body),
-                              hashlib.sha1(body).hexdigest().upper(), 1), (arc, name))
+                self.assertEqual((r[7], r[9]), (None, ""), (arc, name))
+            elif r[9] or arc != "OLD.ARC":
+                # Stored or deflated (the ZIP and the -m0 ARJ are): hashed from the bytes.
+                self.assertEqual((r[7], r[9]),
+                                 (zlib.crc32(body), hashlib.sha1(body).hexdigest().upper()),
+                                 (arc, name))
+            else:
+                # Packed by arc: the CRC-16 it stores, checked here.
+                self.assertEqual((r[7], r[9], r[12]), (None, "", crc16(body)), (arc, name))
         (desc,) = rows(shelf, "SELECT description FROM file WHERE name = 'MIX.ZIP'")
         self.assertEqual(desc[0], None if "MIX.ZIP" in UNHASHED else "the archive's own words")
 
