@@ -291,6 +291,13 @@ int runadd(const Invocation& inv) {
     switch (r.outcome) {
       case Outcome::read:
         if (writer.put(r.row, problem)) {
+          if (!r.row.damage.empty()) {
+            // Stored all the same, with every note; the user hears of the first.
+            progress.clear();
+            size_t more = r.row.damage.size() - 1;
+            complain(j.path + " is damaged: " + r.row.damage.front() +
+                     (more ? " (" + std::to_string(more) + " more on the shelf)" : ""));
+          }
           counts.written++;
           counts.files += r.row.files.size();
           counts.bytes += r.row.bytes;

@@ -14,7 +14,7 @@ import dbbytes as db
 from harness import Case, configbytes, main
 from test_menu import BANNER, MENU, PROMPT
 
-SHELF = os.path.abspath(os.environ.get("DORNAVIK_SHELF_BIN", "build/dornavik-shelf"))
+SHELF = os.path.abspath(os.environ.get("DORNAVIK_SHELF_PROGRAM", "build/dornavik-shelf"))
 SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shelf",
                       "schema.sql")
 AGAIN = "\n" + MENU + PROMPT
