@@ -1,12 +1,13 @@
-# Installing and packaging: the two programs, stripped, the manual pages and
+# Installing and packaging: the three programs, stripped, the manual pages and
 # the documents in the standard places; `cpack -G DEB` makes a Debian package.
 include(GNUInstallDirs)
 
 # Plain `cmake --install` strips too: the programs carry no debugging data.
 install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
-install(TARGETS dornavik dornavik-merge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/dornavik.1 man/dornavik-merge.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS dornavik dornavik-merge dornavik-shelf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/dornavik.1 man/dornavik-merge.1 man/dornavik-shelf.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md docs/database-format.md docs/config-format.md docs/scanning.md
+        docs/shelf-format.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME dornavik)
@@ -16,7 +17,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "dornavik records the label, space, directories, files and .ARC members of\n"
     "floppy disks (real drives, disk images or folders) in one database, with\n"
     "comments, categories, listings and reports; dornavik-merge merges two\n"
-    "databases. A re-creation of a 1986 MS-DOS program for 80x25 terminals.")
+    "databases; dornavik-shelf keeps a whole collection in one searchable\n"
+    "SQLite shelf with checksums, duplicates and CSV/JSON export.\n"
+    "A re-creation of a 1986 MS-DOS program for 80x25 terminals.")
 set(CPACK_PACKAGE_CONTACT "dornavik developers <dornavik@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -33,6 +36,7 @@ endif()
 if(DORNAVIK_TESTS)
   # The manual pages format without a warning.
   add_test(NAME manpages
-           COMMAND sh -c "out=$(groff -man -Tutf8 -ww -z \"$0\" \"$1\" 2>&1); [ -z \"$out\" ] || { echo \"$out\"; exit 1; }"
-                   ${CMAKE_SOURCE_DIR}/man/dornavik.1 ${CMAKE_SOURCE_DIR}/man/dornavik-merge.1)
+           COMMAND sh -c "out=$(groff -man -Tutf8 -ww -z \"$0\" \"$1\" \"$2\" 2>&1); [ -z \"$out\" ] || { echo \"$out\"; exit 1; }"
+                   ${CMAKE_SOURCE_DIR}/man/dornavik.1 ${CMAKE_SOURCE_DIR}/man/dornavik-merge.1
+                   ${CMAKE_SOURCE_DIR}/man/dornavik-shelf.1)
 endif()
