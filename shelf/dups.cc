@@ -91,10 +91,9 @@ int filedups(Store& store, bool json, uint64_t minsize) {
       }
       out += "]}\n";
     } else {
-      out += std::to_string(g.copies.size()) + " copies of " + std::to_string(g.size) +
-             " bytes, " + std::to_string(g.wasted()) + " wasted, " +
-             (g.crc ? "crc32 " : "sha1 ") + g.key + (g.crc ? " (by CRC and size only)" : "") +
-             "\n";
+      out += std::to_string(g.copies.size()) + " copies of " + std::to_string(g.size) + " bytes, " +
+             std::to_string(g.wasted()) + " wasted, " + (g.crc ? "crc32 " : "sha1 ") + g.key +
+             (g.crc ? " (by CRC and size only)" : "") + "\n";
       for (const Copy& c : g.copies)
         out += "  " + platform::shown(c.image) + "  " + platform::shown(c.path) +
                (c.member ? " > " + platform::shown(*c.member) : std::string()) + "\n";

@@ -130,10 +130,6 @@ int exportdir(Store& store, const Filters& filters, Output& out) {
     if (!over(total) && fitting == total.disks - 1) fitting++;
   }
   report(total);
-  if (disks.empty()) {
-    complain("nothing selected: no database written");
-    return 1;
-  }
   if (over(total)) {
     complain("dornavik holds at most " + std::to_string(kDirLimit) +
              " disks, files and subdirectories: the first " + std::to_string(fitting) + " of the " +

@@ -20,8 +20,8 @@ bool globmatch(std::string_view pattern, std::string_view text) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       mark = t;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || platform::dosupper(pattern[p]) == platform::dosupper(text[t]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || platform::dosupper(pattern[p]) ==
+                                                               platform::dosupper(text[t]))) {
       p++;
       t++;
     } else if (star != std::string_view::npos) {
@@ -100,8 +100,7 @@ bool optionvalue(const std::vector<std::string>& args, size_t& i, std::string_vi
   return true;
 }
 
-Took takefilter(const std::vector<std::string>& args, size_t& i, Filters& f,
-                std::string& message) {
+Took takefilter(const std::vector<std::string>& args, size_t& i, Filters& f, std::string& message) {
   std::string v;
   message.clear();
   auto bad = [&](std::string text) {

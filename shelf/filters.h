@@ -22,8 +22,8 @@ struct Day {
 };
 
 struct Filters {
-  std::vector<console::FileSpec> patterns;  ///< a name matching any selects it; none: all
-  std::vector<std::string> words;           ///< --text: each a case-blind substring somewhere
+  std::vector<console::FileSpec> patterns;   ///< a name matching any selects it; none: all
+  std::vector<std::string> words;            ///< --text: each a case-blind substring somewhere
   std::optional<uint64_t> minsize, maxsize;  ///< --size MIN[-MAX], bytes, both inclusive
   std::optional<Day> after, before;          ///< dated on or after, on or before
   std::optional<std::string> disk;           ///< --disk: a label or image path pattern
@@ -45,8 +45,7 @@ bool optionvalue(const std::vector<std::string>& args, size_t& i, std::string_vi
 
 /// Reads the filter option at args[i] into f, moving i past its value: no when
 /// args[i] is not a filter, bad (with message) when its value is wrong.
-Took takefilter(const std::vector<std::string>& args, size_t& i, Filters& f,
-                std::string& message);
+Took takefilter(const std::vector<std::string>& args, size_t& i, Filters& f, std::string& message);
 
 /// Reads the arguments of a selecting command: filters, patterns and the
 /// command's own options, which own() takes as takefilter does. "--" ends

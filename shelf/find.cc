@@ -49,12 +49,11 @@ int runfind(const Invocation& inv) {
   Filters filters;
   std::string message;
   bool json = false;
-  if (!readselection(inv.args, filters, message,
-                     [&](const std::vector<std::string>& a, size_t& i) {
-                       if (a[i] != "--json") return Took::no;
-                       json = true;
-                       return Took::yes;
-                     })) {
+  if (!readselection(inv.args, filters, message, [&](const std::vector<std::string>& a, size_t& i) {
+        if (a[i] != "--json") return Took::no;
+        json = true;
+        return Took::yes;
+      })) {
     complain(message + " (dornavik-shelf help find)");
     return kNothingDone;
   }
@@ -71,20 +70,16 @@ int runfind(const Invocation& inv) {
 int runexport(const Invocation& inv) {
   Filters filters;
   std::string message, format, outname;
-  bool bad = false;
-  if (!readselection(inv.args, filters, message,
-                     [&](const std::vector<std::string>& a, size_t& i) {
-                       if (optionvalue(a, i, "--format", format, message) ||
-                           optionvalue(a, i, "--out", outname, message)) {
-                         if (!message.empty()) bad = true;
-                         return bad ? Took::bad : Took::yes;
-                       }
-                       return Took::no;
-                     })) {
+  if (!readselection(inv.args, filters, message, [&](const std::vector<std::string>& a, size_t& i) {
+        if (optionvalue(a, i, "--format", format, message) ||
+            optionvalue(a, i, "--out", outname, message)) {
+          return message.empty() ? Took::yes : Took::bad;
+        }
+        return Took::no;
+      })) {
     complain(message + " (dornavik-shelf help export)");
     return kNothingDone;
   }
-  (void)bad;
   Form form;
   if (format == "csv")
     form = Form::csv;

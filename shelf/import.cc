@@ -187,8 +187,7 @@ bool Importer::run(const Database& db, Tally& t, std::string& message) {
   return true;
 }
 
-bool Importer::attach(const Database& db, uint16_t v, const std::vector<int64_t>& disks,
-                      Tally& t) {
+bool Importer::attach(const Database& db, uint16_t v, const std::vector<int64_t>& disks, Tally& t) {
   Statement files(store_,
                   "SELECT f.id, r.path, f.name, a.name FROM file f JOIN dir r ON r.id = f.dir "
                   "LEFT JOIN file a ON a.id = f.archive WHERE r.disk = ?1");
@@ -201,10 +200,9 @@ bool Importer::attach(const Database& db, uint16_t v, const std::vector<int64_t>
     files.bind(1, d);
     while (files.step() == SQLITE_ROW) {
       std::string path = utf8(files.text(1));
-      std::string key = files.null(3)
-                            ? upper(path + "\\" + utf8(files.text(2)))
-                            : upper(path + "\\" + utf8(files.text(3))) + ">" +
-                                  upper(utf8(files.text(2)));
+      std::string key = files.null(3) ? upper(path + "\\" + utf8(files.text(2)))
+                                      : upper(path + "\\" + utf8(files.text(3))) + ">" +
+                                            upper(utf8(files.text(2)));
       onshelf.emplace(key, files.integer(0));
     }
   }
@@ -308,12 +306,14 @@ int runimport(const Invocation& inv) {
     Tally t;
     Importer imp(*store, source);
     if (!tx.ok() || !imp.run(db, t, message) || !tx.commit()) {
-      complain(name + ": " + (message.empty() ? "cannot write the shelf: " + store->error() : message));
+      complain(name + ": " +
+               (message.empty() ? "cannot write the shelf: " + store->error() : message));
       failed++;
       continue;
     }
-    std::printf("%s: %d disks added, %d already on the shelf, %d comments and categories attached\n",
-                name.c_str(), t.added, t.matched, t.texts);
+    std::printf(
+        "%s: %d disks added, %d already on the shelf, %d comments and categories attached\n",
+        name.c_str(), t.added, t.matched, t.texts);
     done++;
   }
   std::fflush(stdout);

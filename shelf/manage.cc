@@ -182,11 +182,12 @@ int runinfo(const Invocation& inv) {
     if (!haslast) {
       out += "none\n";
     } else {
-      out += when(last.integer(0)) +
-             (last.null(1) ? std::string(", not finished") : ", finished " + when(last.integer(1))) +
-             ": " + num(last.integer(2)) + " disks, " + num(last.integer(3)) + " skipped, " +
-             num(last.integer(4)) + " failed, " + num(last.integer(5)) + " files, " +
-             num(last.integer(6)) + " bytes\n";
+      out +=
+          when(last.integer(0)) +
+          (last.null(1) ? std::string(", not finished") : ", finished " + when(last.integer(1))) +
+          ": " + num(last.integer(2)) + " disks, " + num(last.integer(3)) + " skipped, " +
+          num(last.integer(4)) + " failed, " + num(last.integer(5)) + " files, " +
+          num(last.integer(6)) + " bytes\n";
     }
   }
   std::fputs(out.c_str(), stdout);

@@ -137,8 +137,8 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
                           const_cast<std::vector<console::FileSpec>*>(&f.patterns), dosmatchfn,
                           nullptr, nullptr);
   std::string sql = head +
-      " FROM file f JOIN dir r ON r.id = f.dir JOIN disk d ON d.id = r.disk "
-      "LEFT JOIN file a ON a.id = f.archive WHERE 1";
+                    " FROM file f JOIN dir r ON r.id = f.dir JOIN disk d ON d.id = r.disk "
+                    "LEFT JOIN file a ON a.id = f.archive WHERE 1";
   std::vector<Param> params;
   auto text = [&](std::string s) {
     params.push_back({Param::text, std::move(s)});
@@ -178,8 +178,8 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
       std::string q;
       for (const char* c : cols)
         for (const std::string& l : plain)
-          q += std::string(q.empty() ? "" : " UNION ") + "SELECT rowid FROM " + table +
-               " WHERE " + c + " LIKE " + l;
+          q += std::string(q.empty() ? "" : " UNION ") + "SELECT rowid FROM " + table + " WHERE " +
+               c + " LIKE " + l;
       return q;
     };
     bool indexed = characters(w) >= 3;

@@ -11,8 +11,7 @@ namespace shelf {
 
 std::string isodate(uint16_t date) {
   char b[16];
-  std::snprintf(b, sizeof b, "%04u-%02u-%02u", 1980u + (date >> 9), (date >> 5) & 15u,
-                date & 31u);
+  std::snprintf(b, sizeof b, "%04u-%02u-%02u", 1980u + (date >> 9), (date >> 5) & 15u, date & 31u);
   return b;
 }
 

@@ -12,10 +12,10 @@
 namespace shelf {
 
 /// The names of the columns, in the order every form writes them.
-constexpr const char* kColumns[] = {
-    "image", "image_sha1", "label",      "path", "member", "name",     "size",
-    "date",  "time",       "attributes", "crc32", "md5",   "sha1",     "complete",
-    "comment", "category", "description"};
+constexpr const char* kColumns[] = {"image",    "image_sha1", "label", "path",     "member",
+                                    "name",     "size",       "date",  "time",     "attributes",
+                                    "crc32",    "md5",        "sha1",  "complete", "comment",
+                                    "category", "description"};
 
 /// Texts are UTF-8 (the disks' code page 437 converted), image a host path.
 struct Record {

@@ -58,8 +58,8 @@ TEST(Records, JsonStringEscapes) {
       {"plain", "\"plain\""},
       {"\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""},
       {"tab\tback\\", "\"tab\\tback\\\\\""},
-      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},          // UTF-8 passes
-      {"bad\xE9!", "\"bad\xEF\xBF\xBD!\""},        // a lone byte becomes U+FFFD
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},    // UTF-8 passes
+      {"bad\xE9!", "\"bad\xEF\xBF\xBD!\""},  // a lone byte becomes U+FFFD
       {"cut\xE2\x82", "\"cut\xEF\xBF\xBD\xEF\xBF\xBD\""},
   };
   for (const auto& c : cases) {
@@ -89,18 +89,15 @@ TEST(Filters, ReadSelection) {
   Filters f;
   std::string message;
   bool json = false;
-  std::vector<std::string> args = {"--json",         "*.EXE",       "--size=100-200",
-                                   "--after",        "1990-01-31",  "--before=1999-12-31",
-                                   "--text",         " wing  cmdr", "--disk",
-                                   "GAMES*",         "--hash",      "DA39A3EE",
-                                   "--",             "--odd"};
-  ASSERT_TRUE(readselection(args, f, message,
-                            [&](const std::vector<std::string>& a, size_t& i) {
-                              if (a[i] != "--json") return Took::no;
-                              json = true;
-                              return Took::yes;
-                            }))
-      << message;
+  std::vector<std::string> args = {
+      "--json", "*.EXE",       "--size=100-200", "--after", "1990-01-31", "--before=1999-12-31",
+      "--text", " wing  cmdr", "--disk",         "GAMES*",  "--hash",     "DA39A3EE",
+      "--",     "--odd"};
+  ASSERT_TRUE(readselection(args, f, message, [&](const std::vector<std::string>& a, size_t& i) {
+    if (a[i] != "--json") return Took::no;
+    json = true;
+    return Took::yes;
+  })) << message;
   EXPECT_TRUE(json);
   ASSERT_EQ(f.patterns.size(), 2u);
   EXPECT_EQ(f.patterns[0].name, "*");
@@ -117,18 +114,27 @@ TEST(Filters, ReadSelection) {
 
 TEST(Filters, BadValues) {
   static const std::vector<std::string> cases[] = {
-      {"--size", "x"},       {"--size", "10-"},     {"--size", "20-10"},
-      {"--size"},            {"--after", "1990-2-3"}, {"--before", "1990-02-30"},
-      {"--after", "1900-02-29"}, {"--hash", "abc"},   {"--hash", "0123456g"},
-      {"--hash", std::string(41, 'a')}, {"--text", "  "}, {"--disk="},
-      {"--unknown"},         {"-x"},
+      {"--size", "x"},
+      {"--size", "10-"},
+      {"--size", "20-10"},
+      {"--size"},
+      {"--after", "1990-2-3"},
+      {"--before", "1990-02-30"},
+      {"--after", "1900-02-29"},
+      {"--hash", "abc"},
+      {"--hash", "0123456g"},
+      {"--hash", std::string(41, 'a')},
+      {"--text", "  "},
+      {"--disk="},
+      {"--unknown"},
+      {"-x"},
   };
   for (const auto& args : cases) {
     Filters f;
     std::string message;
-    EXPECT_FALSE(readselection(args, f, message,
-                               [](const std::vector<std::string>&, size_t&) { return Took::no; }))
-        << args[0];
+    EXPECT_FALSE(readselection(args, f, message, [](const std::vector<std::string>&, size_t&) {
+      return Took::no;
+    })) << args[0];
     EXPECT_FALSE(message.empty()) << args[0];
   }
 }
