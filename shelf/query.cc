@@ -1,5 +1,6 @@
 #include "shelf/query.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -161,10 +162,21 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
     sql += " AND r.disk IN (SELECT id FROM disk WHERE diskmatch(" + text(*f.disk) +
            ", coalesce(label, ''), image))";
   for (const std::string& w : f.words) {
+    // A LIKE with ESCAPE is not handed to the trigram index, so the index
+    // is asked for the longest run of the word free of "%" and "_", and a
+    // word that holds them is then matched whole with ESCAPE.
     std::vector<std::string> likes, plain;
+    bool indexed = true;
     for (const std::string& c : casings(w)) {
       likes.push_back(text(likeword(c)));
-      plain.push_back(text("%" + c + "%"));
+      std::string_view run, rest = c;
+      while (!rest.empty()) {
+        size_t cut = std::min(rest.find_first_of("%_"), rest.size());
+        if (characters(rest.substr(0, cut)) > characters(run)) run = rest.substr(0, cut);
+        rest.remove_prefix(std::min(cut + 1, rest.size()));
+      }
+      indexed = indexed && characters(run) >= 3;
+      plain.push_back(text("%" + std::string(run) + "%"));
     }
     auto test = [&](const std::string& col) {
       std::string q;
@@ -172,8 +184,6 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
         q += (q.empty() ? "" : " OR ") + col + " LIKE " + l + " ESCAPE '\\'";
       return q;
     };
-    // A LIKE with ESCAPE is not handed to the trigram index, so the index
-    // takes the word as it is; "%" and "_" in it are then checked below.
     auto like = [&](const char* table, std::initializer_list<const char*> cols) {
       std::string q;
       for (const char* c : cols)
@@ -182,7 +192,6 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
                c + " LIKE " + l;
       return q;
     };
-    bool indexed = characters(w) >= 3;
     if (indexed)
       sql += " AND f.id IN (" +
              like("file_text", {"name", "member", "comment", "category", "description"}) +

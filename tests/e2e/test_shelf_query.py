@@ -108,6 +108,9 @@ class ShelfQuery(Case):
             (["--text", "CAF\u00c9 manual"], ["\\DOCS\\MANUAL.ZIP"]),
             (["--text", "ME"], ["\\READ.ME"]),
             (["--text", "100%"], []),
+            (["--text", "pac_er"], []),
+            (["--text", "the%pack"], []),
+            (["--text", "read.%"], []),
             (["--text", "say", "--text", "leave"], ["\\READ.ME"]),
         ]
         for args, paths in cases:
