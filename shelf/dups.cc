@@ -5,6 +5,7 @@
 #include <map>
 
 #include "dos/console.h"
+#include "shelf/hashes.h"
 #include "shelf/query.h"
 
 namespace shelf {
@@ -146,23 +147,36 @@ int diskdups(Store& store, bool json) {
   }
   if (!imgs.empty()) list("image_sha1", key, imgs);
 
-  // Each disk's files in one text, in a fixed order: equal texts, equal sets.
+  // Each disk's files in one text in a fixed order, kept as its SHA-1 and
+  // its file count: equal digests, equal sets.
   Statement files(store,
                   "SELECT r.disk, r.path, coalesce(a.name, ''), f.name, f.size, "
                   "coalesce(hex(f.sha1), printf('%08x', f.crc32), '') FROM file f "
                   "JOIN dir r ON r.id = f.dir LEFT JOIN file a ON a.id = f.archive "
                   "ORDER BY r.disk, r.path, 3, f.name, f.size, 6");
-  std::map<int64_t, std::pair<std::string, size_t>> sets;
+  std::map<std::pair<std::string, size_t>, std::vector<int64_t>> bytext;
+  std::optional<int64_t> current;
+  Sha1 sum;
+  size_t count = 0;
+  std::string line;
+  auto finish = [&] {
+    if (current) bytext[{sum.digest(), count}].push_back(*current);
+    sum = Sha1();
+    count = 0;
+  };
   while (files.step() == SQLITE_ROW) {
-    auto& s = sets[files.integer(0)];
-    s.first += files.text(1) + "\\" + files.text(2) + ">" + files.text(3) + "\t" +
-               std::to_string(files.integer(4)) + "\t" + files.text(5) + "\n";
-    s.second++;
+    if (current != files.integer(0)) {
+      finish();
+      current = files.integer(0);
+    }
+    line = files.text(1) + "\\" + files.text(2) + ">" + files.text(3) + "\t" +
+           std::to_string(files.integer(4)) + "\t" + files.text(5) + "\n";
+    sum.update(line.data(), line.size());
+    count++;
   }
-  std::map<std::string, std::vector<int64_t>> bytext;
-  for (auto& [disk, s] : sets) bytext[s.first].push_back(disk);
+  finish();
   Statement disk(store, "SELECT image, image_sha1 FROM disk WHERE id = ?1");
-  for (auto& [text, disks] : bytext) {
+  for (auto& [key, disks] : bytext) {
     if (disks.size() < 2) continue;
     std::vector<std::string> names;
     std::vector<std::string> sums;
@@ -177,7 +191,7 @@ int diskdups(Store& store, bool json) {
     if (std::all_of(sums.begin(), sums.end(),
                     [&](const std::string& s) { return !s.empty() && s == sums[0]; }))
       continue;
-    list("files", std::to_string(sets[disks[0]].second), names);
+    list("files", std::to_string(key.second), names);
   }
   std::fputs(out.c_str(), stdout);
   return std::fflush(stdout) == 0 ? kAllDone : kNothingDone;

@@ -270,7 +270,20 @@ class ShelfQuery(Case):
                               "  /floppies/other.img  \\PKZIP.EXE\n" % ("02" * 20))
         status, out, err = self.run_shelf("dups", "--json", "--min-size", "50000")
         self.assertEqual(out, "")
+        # A disk holding what other.img holds, from other bytes.
         con = sqlite3.connect(self.shelf)
+        con.execute("PRAGMA foreign_keys = ON")
+        disk = con.execute("INSERT INTO disk (image, image_sha1, format, added) VALUES "
+                           "('/floppies/copy.img', x'07', 'fat', 0)").lastrowid
+        dirid = con.execute("INSERT INTO dir (disk, path) VALUES (?, '')", (disk,)).lastrowid
+        con.execute("INSERT INTO file (dir, name, size, stamp, attr, crc32, md5, sha1, complete) "
+                    "SELECT ?, name, size, stamp, attr, crc32, md5, sha1, 1 FROM file "
+                    "WHERE dir = (SELECT id FROM dir WHERE disk = 2)", (dirid,))
+        con.commit()
+        status, out, err = self.run_shelf("dups", "--disks")
+        self.assertEqual(out, "2 disks with the same 1 files\n"
+                              "  /floppies/other.img\n  /floppies/copy.img\n")
+        con.execute("DELETE FROM disk WHERE id = ?", (disk,))
         con.execute("UPDATE disk SET image_sha1 = ?", (b"\x09" * 20,))
         con.commit()
         con.close()
