@@ -9,15 +9,21 @@ namespace shelf {
 
 namespace {
 
-// The forms a typed image path may have been stored under.
+// The forms a typed image path may have been stored under: as add stores
+// it (absolute, made normal, no trailing "/"), as typed, links resolved.
 std::vector<std::string> pathforms(const std::string& typed) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  std::vector<std::string> forms{typed};
+  std::vector<std::string> forms;
+  auto put = [&](std::string p) {
+    if (p.size() > 1 && p.back() == '/') p.pop_back();
+    forms.push_back(std::move(p));
+  };
   fs::path abs = fs::absolute(typed, ec).lexically_normal();
-  if (!ec) forms.push_back(abs.string());
+  if (!ec) put(abs.string());
+  put(typed);
   fs::path canon = fs::weakly_canonical(typed, ec);
-  if (!ec) forms.push_back(canon.string());
+  if (!ec) put(canon.string());
   return forms;
 }
 
