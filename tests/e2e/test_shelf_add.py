@@ -207,6 +207,10 @@ class Disks(Work):
         self.assertEqual(code, 0)
         self.assertIn("0 disks added (0 files, 0.0 MB), 1 already on the shelf", out)
         self.assertEqual(rows(shelf, "SELECT id FROM disk"), [first])
+        with sqlite3.connect(shelf) as c:  # as import gives them
+            c.execute("UPDATE file SET comment = 'keep me', category = 'Docs' "
+                      "WHERE name = 'README.TXT'")
+            c.execute("UPDATE file SET comment = 'inside' WHERE member = 'B.DAT'")
         self.write("NEW.TXT", b"new")
         sh("mcopy", "-i", img, self.path("src", "NEW.TXT"), "::NEW.TXT")
         code, out, _ = add(shelf, img)
@@ -215,6 +219,13 @@ class Disks(Work):
         self.assertEqual(len(rows(shelf, "SELECT id FROM disk")), 1)
         self.assertEqual(len(rows(shelf, "SELECT id FROM file WHERE name = 'NEW.TXT'")), 1)
         self.assertEqual(rows(shelf, "PRAGMA integrity_check"), [("ok",)])
+        self.assertEqual(rows(shelf, "SELECT f.name, a.name, f.comment, f.category FROM file f "
+                                     "LEFT JOIN file a ON a.id = f.archive "
+                                     "WHERE f.comment IS NOT NULL ORDER BY 2, 1"),
+                         [("README.TXT", None, "keep me", "Docs"),
+                          ("B.DAT", "MIX.ZIP", "inside", None),
+                          ("B.DAT", "OLD.ARC", "inside", None),
+                          ("B.DAT", "PLAIN.ARJ", "inside", None)])
 
 
 class Media(Work):
@@ -344,6 +355,30 @@ class Media(Work):
             p = subprocess.run([SHELF, "add", img], env=e, capture_output=True, text=True)
             self.assertEqual(p.returncode, 0, (env, p.stderr))
             self.assertEqual(rows(where, "SELECT count(*) FROM disk"), [(1,)], env)
+
+
+class Terminal(Work):
+    def test_progress_only_on_a_terminal(self):
+        import pexpect
+        imgs = []
+        for i in range(3):
+            imgs.append(self.path("p%d.img" % i))
+            sh("mkfs.fat", "-C", "-n", "P%d" % i, imgs[-1], "360")
+        shelf = self.path("s.db")
+        child = pexpect.spawn(SHELF, ["--shelf", shelf, "add", "-j", "1", *imgs], env=ENV,
+                              encoding="utf-8", timeout=30)
+        child.expect(pexpect.EOF)
+        child.close()
+        self.assertEqual(child.exitstatus, 0)
+        self.assertRegex(child.before, r"\r\x1b\[K\d of 3\+? disks, 0 files, [0-9.]+ MB/s, "
+                                       r"([0-9]+:[0-9]{2}|--:--) left")
+        # The line is wiped before the summary.
+        self.assertRegex(child.before.split("\r\x1b[K")[-1],
+                         r"^3 disks added \(0 files, 0.0 MB\), 0 already on the shelf, 0 other "
+                         r"files skipped, 0 failed, [0-9.]+ s\r\n$")
+        os.remove(shelf)
+        code, out, err = add(shelf, *imgs)
+        self.assertEqual((code, err), (0, ""))
 
 
 class Killed(Work):
