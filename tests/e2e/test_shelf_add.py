@@ -322,6 +322,36 @@ class Media(Work):
             self.assertIn("dornavik-shelf: " + message, err, args)
             self.assertEqual(err.count("\n"), 1, (args, err))
 
+    def test_file_cut_short_hashed_as_far_as_it_reads(self):
+        body = bytes(range(256)) * 800
+        img = self.image(body=body)
+        with open(img, "rb") as f:
+            whole = f.read()
+        with open(img, "wb") as f:
+            f.write(whole[:len(whole) // 4])  # the file's data end early
+        shelf = self.path("s.db")
+        code, out, err = add(shelf, img)
+        self.assertEqual(code, 0, err)
+        self.assertIn(img + " is damaged: ", err)
+        ((size, crc, sha1, complete),) = rows(shelf, "SELECT size, crc32, hex(sha1), complete "
+                                                     "FROM file")
+        self.assertEqual((size, complete), (len(body), 0))
+        read = [k for k in range(0, len(body), 512) if zlib.crc32(body[:k]) == crc]
+        self.assertEqual(len(read), 1, "no prefix of the file has that CRC")
+        self.assertEqual(sha1, hashlib.sha1(body[:read[0]]).hexdigest().upper())
+        (damage,) = rows(shelf, "SELECT damage FROM disk")
+        self.assertIn("A:\\ONE.TXT is cut short: %d of %d bytes read" % (read[0], len(body)),
+                      damage[0])
+
+    def test_unreadable_image(self):
+        if os.geteuid() == 0:
+            self.skipTest("root reads a file whatever its mode")
+        img = self.image()
+        os.chmod(img, 0)
+        code, out, err = add(self.path("s.db"), img)
+        self.assertEqual(code, 2)
+        self.assertIn("dornavik-shelf: " + img + " cannot be opened", err)
+
     def test_shelf_that_cannot_be_used(self):
         img = self.image()
         notdb = self.path("notdb")
