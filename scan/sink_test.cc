@@ -14,7 +14,7 @@ using platform::memdir;
 using platform::memfile;
 using V = std::vector<std::string>;
 
-class Recorder : public ScanSink {
+class Recorder : public UnlimitedSink {
  public:
   explicit Recorder(bool hidden) : hidden_(hidden) {}
   Added file(const Found& f, std::string_view path) override {
@@ -35,13 +35,6 @@ class Recorder : public ScanSink {
   }
   void line(std::string_view text) override { calls.push_back("line " + std::string(text)); }
   bool hidden() override { return hidden_; }
-  bool archives() override { return true; }
-  uint16_t filelimit() override { return UINT16_MAX; }
-  uint16_t subdirlimit() override { return UINT16_MAX; }
-  size_t memberroom() override { return SIZE_MAX; }
-  std::optional<platform::CoreBlock> block(uint32_t) override { return platform::CoreBlock(); }
-  platform::CoreText text(std::string_view, uint32_t) override { return platform::CoreText(); }
-  bool lowcore() override { return false; }
 
   V calls;
 
