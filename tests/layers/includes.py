@@ -57,7 +57,10 @@ def products(root):
             continue
         seen.add(rel)
         text = (root / rel).read_text(encoding="utf-8", errors="replace")
-        todo += INCLUDE.findall(text)
+        here = pathlib.PurePosixPath(rel).parent
+        # "x.h" is looked for beside the file first, as the compiler does.
+        todo += [(here / inc).as_posix() if (root / here / inc).is_file() else inc
+                 for inc in INCLUDE.findall(text)]
     return seen
 
 
