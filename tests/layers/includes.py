@@ -2,13 +2,12 @@
 """Every include follows the dependency tree, and only host/ talks to the OS.
 
 EDGES says which folders each folder's product files may include besides its
-own; the build links each library with exactly these. A product file is a source
-its folder's CMakeLists.txt builds into the library (or an entry point), or a
-header one of those includes, however deep; the rest (the *_test.cc and the
-fixtures only they include) is test code, linked with everything, and may
-include any folder, the fakes of testing/ among them. A product file outside
-host/ that includes an operating-system header, in <> or "", is refused: media
-parsing and the DOS rules stay pure.
+own; the build links each library with exactly these. A product file is a
+source other than a *_test.cc, or a header one of those includes, however deep;
+the rest (the *_test.cc and the fixtures only they include) is test code, linked
+with everything, and may include any folder, the fakes of testing/ among them.
+A product file outside host/ that includes an operating-system header, in <> or
+"", is refused: media parsing and the DOS rules stay pure.
 """
 import pathlib
 import re
@@ -38,18 +37,13 @@ OSHEADERS = re.compile(r"^(unistd|termios|termio|fcntl|dirent|poll|glob|spawn|si
                        r"|^(sys|linux|asm|arpa|netinet|net|scsi)/|^(filesystem|fstream)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 ANYINCLUDE = re.compile(r'^\s*#\s*include\s+[<"]([^>"]+)[>"]', re.M)
-SOURCES = re.compile(r"add_library\(\s*\S+\s+STATIC\s+([^)]*)\)")
 
 
 def products(root):
-    """The product files: each library's sources, the entry points and every
-    project header they include, followed to the end."""
-    todo = list(ENTRIES)
-    for folder in EDGES:
-        cmake = root / folder / "CMakeLists.txt"
-        if cmake.exists():
-            for listed in SOURCES.findall(cmake.read_text(encoding="utf-8")):
-                todo += [f"{folder}/{name}" for name in listed.split()]
+    """The product files: every source but the *_test.cc, and every project
+    header they include, followed to the end."""
+    todo = [p.relative_to(root).as_posix() for folder in EDGES
+            for p in sorted((root / folder).rglob("*.cc")) if not p.name.endswith("_test.cc")]
     seen = set()
     while todo:
         rel = todo.pop()

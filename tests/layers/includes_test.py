@@ -10,20 +10,12 @@ import includes  # noqa: E402
 
 
 def tree(files):
-    """A source tree of the given files (path -> text) in a temporary folder;
-    each folder's CMakeLists.txt lists its .cc files other than tests."""
+    """A source tree of the given files (path -> text) in a temporary folder."""
     root = pathlib.Path(tempfile.mkdtemp(prefix="includes."))
-    folders = {}
     for path, text in files.items():
         p = root / path
         p.parent.mkdir(parents=True, exist_ok=True)
         p.write_text(text)
-        top, _, rest = path.partition("/")
-        if rest.endswith(".cc") and not rest.endswith("_test.cc") and rest != "main.cc":
-            folders.setdefault(top, []).append(rest)
-    for top, sources in folders.items():
-        (root / top / "CMakeLists.txt").write_text(
-            f"add_library(dv{top} STATIC\n  " + "\n  ".join(sources) + "\n)\n")
     return root
 
 
@@ -52,6 +44,8 @@ class Refused(unittest.TestCase):
           "catalogue/catalogue.h": ""}, "console/conio.cc"),
         ("host/ below the entry points",
          {"shell/menu.cc": '#include "host/host.h"\n', "host/host.h": ""}, "shell/menu.cc"),
+        ("a source the library does not list yet",
+         {"media/new.cc": "#include <poll.h>\n"}, "media/new.cc"),
         ("a fake in a product file",
          {"reports/sort.cc": '#include "testing/memfiles.h"\n', "testing/memfiles.h": ""},
          "reports/sort.cc"),
