@@ -60,7 +60,7 @@ class Disk {
   /// "folder", or the preservation format ("ImageDisk", "TeleDisk", "CopyQM", "CFI").
   virtual std::string format() const { return {}; }
 
-  /// Where damage found while reading is reported (drives.cc adds the drive).
+  /// Where damage found while reading is reported (HostDrives adds the drive).
   std::function<void(const std::string&)> warn;
 };
 

@@ -1,8 +1,6 @@
 #include "scan/append.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -12,21 +10,10 @@ namespace scan {
 using catalogue::cat;
 
 void ScanSink::say(const char* fmt, ...) {
-  char small[512];
   va_list ap;
   va_start(ap, fmt);
-  int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  line(platform::vformat(fmt, ap));
   va_end(ap);
-  if (n < 0) return;
-  if (size_t(n) < sizeof small) {
-    line(std::string_view(small, size_t(n)));
-    return;
-  }
-  std::vector<char> big(size_t(n) + 1);
-  va_start(ap, fmt);
-  std::vsnprintf(big.data(), big.size(), fmt, ap);
-  va_end(ap);
-  line(std::string_view(big.data(), size_t(n)));
 }
 
 uint16_t filelimit() {

@@ -97,4 +97,17 @@ class ScanSink {
   void say(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 };
 
+/// A sink without the DOS program's limits and memory: archives read, no
+/// limit ever met, no working memory counted.
+class UnlimitedSink : public ScanSink {
+ public:
+  bool archives() override { return true; }
+  uint16_t filelimit() override { return UINT16_MAX; }
+  uint16_t subdirlimit() override { return UINT16_MAX; }
+  size_t memberroom() override { return SIZE_MAX; }
+  std::optional<platform::CoreBlock> block(uint32_t) override { return platform::CoreBlock(); }
+  platform::CoreText text(std::string_view, uint32_t) override { return platform::CoreText(); }
+  bool lowcore() override { return false; }
+};
+
 }  // namespace scan

@@ -74,7 +74,7 @@ bool named(const std::string& name, const char* what) {
 
 // The shelf's sink: every record kept, every file's bytes hashed, the walk's
 // problems kept as the disk's damage notes.
-class ShelfSink : public scan::ScanSink {
+class ShelfSink : public scan::UnlimitedSink {
  public:
   ShelfSink(platform::Drives& drives, DiskRow& row) : drives_(drives), row_(row) {
     row_.dirs.push_back("");
@@ -148,13 +148,6 @@ class ShelfSink : public scan::ScanSink {
   }
 
   bool hidden() override { return true; }
-  bool archives() override { return true; }
-  uint16_t filelimit() override { return UINT16_MAX; }
-  uint16_t subdirlimit() override { return UINT16_MAX; }
-  size_t memberroom() override { return SIZE_MAX; }
-  std::optional<platform::CoreBlock> block(uint32_t) override { return platform::CoreBlock(); }
-  platform::CoreText text(std::string_view, uint32_t) override { return platform::CoreText(); }
-  bool lowcore() override { return false; }
 
   void note(const std::string& n) { row_.damage.push_back(utf8(n)); }
 

@@ -1,12 +1,18 @@
 #include "shelf/writer.h"
 
 #include <ctime>
+#include <map>
 #include <vector>
 
 namespace shelf {
 
 Writer::Writer(Store& store)
     : store_(store),
+      old_(store,
+           "SELECT r.path, f.name, coalesce(f.member, ''), coalesce(a.name, ''), f.comment, "
+           "f.category FROM disk d JOIN dir r ON r.disk = d.id JOIN file f ON f.dir = r.id "
+           "LEFT JOIN file a ON a.id = f.archive WHERE d.image = ?1 AND "
+           "(f.comment IS NOT NULL OR f.category IS NOT NULL)"),
       drop_(store, "DELETE FROM disk WHERE image = ?1"),
       disk_(store,
             "INSERT INTO disk (image, image_sha1, format, label, total, free, damage, "
@@ -14,8 +20,8 @@ Writer::Writer(Store& store)
       dir_(store, "INSERT INTO dir (disk, path) VALUES (?1, ?2)"),
       file_(store,
             "INSERT INTO file (dir, archive, name, member, size, stamp, attr, crc32, crc16, md5, "
-            "sha1, complete, description) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
+            "sha1, complete, description, comment, category) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
       known_(store, "SELECT image_sha1 FROM disk WHERE image = ?1") {}
 
 std::optional<std::string> Writer::known(const std::string& image) {
@@ -34,6 +40,21 @@ bool Writer::put(const DiskRow& row, std::string& problem) {
     return false;
   };
   if (!t.ok()) return failed();
+  // The old reading's comments and categories, by directory, name, member and archive.
+  std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> kept;
+  auto key = [](const std::string& dir, const std::string& name, const std::string& member,
+                const std::string& archive) {
+    return dir + '\0' + name + '\0' + member + '\0' + archive;
+  };
+  old_.reset();
+  old_.bind(1, row.image);
+  for (int r; (r = old_.step()) == SQLITE_ROW;) {
+    auto text = [&](int col) {
+      return old_.null(col) ? std::nullopt : std::optional<std::string>(old_.text(col));
+    };
+    kept[key(old_.text(0), old_.text(1), old_.text(2), old_.text(3))] = {text(4), text(5)};
+  }
+  old_.reset();
   drop_.reset();
   if (!drop_.bind(1, row.image).run()) return failed();
   std::string damage;
@@ -79,6 +100,11 @@ bool Writer::put(const DiskRow& row, std::string& problem) {
     else
       file_.bindblob(11, f.sha1.data(), f.sha1.size());
     file_.bind(12, int64_t(f.complete)).bind(13, f.description);
+    if (!kept.empty()) {
+      const std::string& archive = f.archive >= 0 ? row.files[size_t(f.archive)].name : "";
+      auto it = kept.find(key(row.dirs[f.dir], f.name, f.member.value_or(""), archive));
+      if (it != kept.end()) file_.bind(14, it->second.first).bind(15, it->second.second);
+    }
     if (!file_.run()) return failed();
     ids.push_back(sqlite3_last_insert_rowid(store_.db()));
   }

@@ -1,5 +1,6 @@
 // The one writer of an add: each disk read goes onto the shelf in a
-// transaction of its own, replacing the disk of the same image path.
+// transaction of its own, replacing the disk of the same image path, whose
+// comments and categories go over to the same files of the new reading.
 #pragma once
 
 #include <memory>
@@ -21,7 +22,7 @@ class Writer {
 
  private:
   Store& store_;
-  Statement drop_, disk_, dir_, file_, known_;
+  Statement old_, drop_, disk_, dir_, file_, known_;
 };
 
 }  // namespace shelf

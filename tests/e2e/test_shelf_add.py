@@ -207,6 +207,10 @@ class Disks(Work):
         self.assertEqual(code, 0)
         self.assertIn("0 disks added (0 files, 0.0 MB), 1 already on the shelf", out)
         self.assertEqual(rows(shelf, "SELECT id FROM disk"), [first])
+        with sqlite3.connect(shelf) as c:  # as import gives them
+            c.execute("UPDATE file SET comment = 'keep me', category = 'Docs' "
+                      "WHERE name = 'README.TXT'")
+            c.execute("UPDATE file SET comment = 'inside' WHERE member = 'B.DAT'")
         self.write("NEW.TXT", b"new")
         sh("mcopy", "-i", img, self.path("src", "NEW.TXT"), "::NEW.TXT")
         code, out, _ = add(shelf, img)
@@ -215,6 +219,13 @@ class Disks(Work):
         self.assertEqual(len(rows(shelf, "SELECT id FROM disk")), 1)
         self.assertEqual(len(rows(shelf, "SELECT id FROM file WHERE name = 'NEW.TXT'")), 1)
         self.assertEqual(rows(shelf, "PRAGMA integrity_check"), [("ok",)])
+        self.assertEqual(rows(shelf, "SELECT f.name, a.name, f.comment, f.category FROM file f "
+                                     "LEFT JOIN file a ON a.id = f.archive "
+                                     "WHERE f.comment IS NOT NULL ORDER BY 2, 1"),
+                         [("README.TXT", None, "keep me", "Docs"),
+                          ("B.DAT", "MIX.ZIP", "inside", None),
+                          ("B.DAT", "OLD.ARC", "inside", None),
+                          ("B.DAT", "PLAIN.ARJ", "inside", None)])
 
 
 class Media(Work):
@@ -311,6 +322,36 @@ class Media(Work):
             self.assertIn("dornavik-shelf: " + message, err, args)
             self.assertEqual(err.count("\n"), 1, (args, err))
 
+    def test_file_cut_short_hashed_as_far_as_it_reads(self):
+        body = bytes(range(256)) * 800
+        img = self.image(body=body)
+        with open(img, "rb") as f:
+            whole = f.read()
+        with open(img, "wb") as f:
+            f.write(whole[:len(whole) // 4])  # the file's data end early
+        shelf = self.path("s.db")
+        code, out, err = add(shelf, img)
+        self.assertEqual(code, 0, err)
+        self.assertIn(img + " is damaged: ", err)
+        ((size, crc, sha1, complete),) = rows(shelf, "SELECT size, crc32, hex(sha1), complete "
+                                                     "FROM file")
+        self.assertEqual((size, complete), (len(body), 0))
+        read = [k for k in range(0, len(body), 512) if zlib.crc32(body[:k]) == crc]
+        self.assertEqual(len(read), 1, "no prefix of the file has that CRC")
+        self.assertEqual(sha1, hashlib.sha1(body[:read[0]]).hexdigest().upper())
+        (damage,) = rows(shelf, "SELECT damage FROM disk")
+        self.assertIn("A:\\ONE.TXT is cut short: %d of %d bytes read" % (read[0], len(body)),
+                      damage[0])
+
+    def test_unreadable_image(self):
+        if os.geteuid() == 0:
+            self.skipTest("root reads a file whatever its mode")
+        img = self.image()
+        os.chmod(img, 0)
+        code, out, err = add(self.path("s.db"), img)
+        self.assertEqual(code, 2)
+        self.assertIn("dornavik-shelf: " + img + " cannot be opened", err)
+
     def test_shelf_that_cannot_be_used(self):
         img = self.image()
         notdb = self.path("notdb")
@@ -344,6 +385,30 @@ class Media(Work):
             p = subprocess.run([SHELF, "add", img], env=e, capture_output=True, text=True)
             self.assertEqual(p.returncode, 0, (env, p.stderr))
             self.assertEqual(rows(where, "SELECT count(*) FROM disk"), [(1,)], env)
+
+
+class Terminal(Work):
+    def test_progress_only_on_a_terminal(self):
+        import pexpect
+        imgs = []
+        for i in range(3):
+            imgs.append(self.path("p%d.img" % i))
+            sh("mkfs.fat", "-C", "-n", "P%d" % i, imgs[-1], "360")
+        shelf = self.path("s.db")
+        child = pexpect.spawn(SHELF, ["--shelf", shelf, "add", "-j", "1", *imgs], env=ENV,
+                              encoding="utf-8", timeout=30)
+        child.expect(pexpect.EOF)
+        child.close()
+        self.assertEqual(child.exitstatus, 0)
+        self.assertRegex(child.before, r"\r\x1b\[K\d of 3\+? disks, 0 files, [0-9.]+ MB/s, "
+                                       r"([0-9]+:[0-9]{2}|--:--) left")
+        # The line is wiped before the summary.
+        self.assertRegex(child.before.split("\r\x1b[K")[-1],
+                         r"^3 disks added \(0 files, 0.0 MB\), 0 already on the shelf, 0 other "
+                         r"files skipped, 0 failed, [0-9.]+ s\r\n$")
+        os.remove(shelf)
+        code, out, err = add(shelf, *imgs)
+        self.assertEqual((code, err), (0, ""))
 
 
 class Killed(Work):
