@@ -180,6 +180,52 @@ class ShelfQuery(Case):
         s.expect(AGAIN)
         self.quit(s)
 
+    def test_a_real_disk_added_exported_and_loaded(self):
+        """An mtools image through add, export --format dir and dornavik's G and D;
+        its files as mdir lists them."""
+        env = dict(self.env, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
+        img = self.path("work.img")
+        run = lambda *a: subprocess.run(a, cwd=self.dir, env=env, check=True,
+                                        capture_output=True)
+        run("mkfs.fat", "-C", "-n", "WORK", img, "1440")
+        for name, text in (("readme.txt", "read me first\n"), ("notes.doc", "notes\n"),
+                           ("descript.ion", "readme.txt the first file\n")):
+            self.write(name, text.encode())
+            run("touch", "-d", "1994-03-05 10:20:30", self.path(name))
+        run("zip", "-q", "-X", "pack.zip", "readme.txt", "notes.doc")
+        run("mcopy", "-m", "-i", img, "readme.txt", "descript.ion", "::/")
+        run("mmd", "-i", img, "::/DOCS")
+        run("mcopy", "-m", "-i", img, "notes.doc", "pack.zip", "::/DOCS")
+        shelf = self.path("real.db")
+        status, out, err = self.run_shelf("add", img, shelf=shelf)
+        self.assertEqual(status, 0, err)
+        listed = run("mdir", "-/", "-b", "-i", img, "::/").stdout.decode().split()
+        status, out, err = self.run_shelf("find", "--json", "*.*", shelf=shelf)
+        found = [json.loads(line) for line in out.splitlines()]
+        files = ["::" + o["path"].replace("\\", "/") for o in found if o["member"] is None]
+        self.assertEqual(sorted(files), sorted(p.upper() for p in listed if p[-1] != "/"))
+        self.assertEqual(sorted(o["member"] for o in found if o["member"]),
+                         ["notes.doc", "readme.txt"])
+        readme = next(o for o in found if o["path"] == "\\README.TXT")
+        self.assertEqual((readme["description"], readme["date"], readme["time"]),
+                         ("the first file", "1994-03-05", "10:20:30"))
+        status, out, err = self.run_shelf("export", "--format", "dir", "--out", "WORK.DIR",
+                                          shelf=shelf)
+        self.assertEqual(status, 0, err)
+        self.assertIn("1 disks, 2 subdirectories (Root included), 6 files", err)
+        s = self.start()
+        s.expect(BANNER)
+        s.expect(AGAIN)
+        s.send("g")
+        s.expect("Name of input file (default DORNAVIK.DIR): ")
+        s.send("WORK.DIR\r")
+        s.expect("\n\nLoading...\n" + AGAIN)
+        s.send("d")
+        s.expect("d\n\n%10d  files          (1000 max)\n%10d  subdirectories (200 max)\n"
+                 "%10d  disks          (100 max)\n" % (6, 2, 1))
+        s.expect(AGAIN)
+        self.quit(s)
+
     def test_export_dir_past_the_limits_refuses(self):
         con = sqlite3.connect(self.shelf)
         dirid = con.execute("SELECT id FROM dir WHERE path = ''").fetchone()[0]
