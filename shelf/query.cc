@@ -118,6 +118,31 @@ std::vector<std::string> casings(const std::string& word) {
   return out;
 }
 
+// An FTS5 query for the rows that hold every trigram of the longest run of
+// word free of "%" and "_"; empty when that run is shorter than a trigram.
+std::string trigrams(std::string_view word) {
+  std::string_view run, rest = word;
+  while (!rest.empty()) {
+    size_t cut = std::min(rest.find_first_of("%_"), rest.size());
+    if (characters(rest.substr(0, cut)) > characters(run)) run = rest.substr(0, cut);
+    rest.remove_prefix(std::min(cut + 1, rest.size()));
+  }
+  std::vector<size_t> starts;  // where each character begins
+  for (size_t i = 0; i < run.size();) {
+    starts.push_back(i);
+    platform::nextutf8(run, i);
+  }
+  starts.push_back(run.size());
+  std::string q;
+  for (size_t k = 0; k + 3 < starts.size(); k++) {
+    std::string_view t = run.substr(starts[k], starts[k + 3] - starts[k]);
+    q += q.empty() ? "\"" : " AND \"";
+    for (char c : t) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    q += '"';
+  }
+  return q;
+}
+
 struct Param {
   enum { text, blob, integer } kind;
   std::string s;
@@ -162,49 +187,28 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
     sql += " AND r.disk IN (SELECT id FROM disk WHERE diskmatch(" + text(*f.disk) +
            ", coalesce(label, ''), image))";
   for (const std::string& w : f.words) {
-    // A LIKE with ESCAPE is not handed to the trigram index, so the index
-    // is asked for the longest run of the word free of "%" and "_", and a
-    // word that holds them is then matched whole with ESCAPE.
-    std::vector<std::string> likes, plain;
-    bool indexed = true;
-    for (const std::string& c : casings(w)) {
-      likes.push_back(text(likeword(c)));
-      std::string_view run, rest = c;
-      while (!rest.empty()) {
-        size_t cut = std::min(rest.find_first_of("%_"), rest.size());
-        if (characters(rest.substr(0, cut)) > characters(run)) run = rest.substr(0, cut);
-        rest.remove_prefix(std::min(cut + 1, rest.size()));
-      }
-      indexed = indexed && characters(run) >= 3;
-      plain.push_back(text("%" + std::string(run) + "%"));
-    }
-    auto test = [&](const std::string& col) {
-      std::string q;
-      for (const std::string& l : likes)
-        q += (q.empty() ? "" : " OR ") + col + " LIKE " + l + " ESCAPE '\\'";
-      return q;
-    };
-    auto like = [&](const char* table, std::initializer_list<const char*> cols) {
-      std::string q;
-      for (const char* c : cols)
-        for (const std::string& l : plain)
-          q += std::string(q.empty() ? "" : " UNION ") + "SELECT rowid FROM " + table + " WHERE " +
-               c + " LIKE " + l;
-      return q;
-    };
-    if (indexed)
-      sql += " AND f.id IN (" +
-             like("file_text", {"name", "member", "comment", "category", "description"}) +
-             " UNION SELECT id FROM file WHERE dir IN (" + like("dir_text", {"path"}) +
-             ") UNION SELECT file.id FROM file JOIN dir ON dir.id = file.dir WHERE dir.disk IN (" +
-             like("disk_text", {"label", "description"}) + "))";
-    if (!indexed || w.find_first_of("%_") != std::string::npos) {
-      std::string any;
-      for (const char* c : {"f.name", "f.member", "f.comment", "f.category", "f.description",
+    // Every word is matched exactly by LIKE with ESCAPE over the columns;
+    // the trigram indexes first narrow the rows down to those holding every
+    // trigram of the word's longest run free of "%" and "_" (in any column:
+    // they keep no column detail), when that run is long enough to have one.
+    std::string any;
+    std::vector<std::string> likes;
+    for (const std::string& c : casings(w)) likes.push_back(text(likeword(c)));
+    for (const char* col : {"f.name", "f.member", "f.comment", "f.category", "f.description",
                             "r.path", "d.label", "d.description"})
-        any += (any.empty() ? "" : " OR ") + test(c);
-      sql += " AND (" + any + ")";
+      for (const std::string& l : likes)
+        any += (any.empty() ? "" : " OR ") + std::string(col) + " LIKE " + l + " ESCAPE '\\'";
+    if (std::string m = trigrams(w); !m.empty()) {
+      std::string q = text(m);
+      sql += " AND f.id IN (SELECT rowid FROM file_text WHERE file_text MATCH " + q +
+             " UNION SELECT id FROM file WHERE dir IN (SELECT rowid FROM dir_text WHERE "
+             "dir_text MATCH " +
+             q +
+             ") UNION SELECT file.id FROM file JOIN dir ON dir.id = file.dir WHERE dir.disk IN "
+             "(SELECT rowid FROM disk_text WHERE disk_text MATCH " +
+             q + "))";
     }
+    sql += " AND (" + any + ")";
   }
   if (f.hash) {
     std::string lo, hi;
