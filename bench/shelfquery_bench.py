@@ -8,6 +8,7 @@ Usage: shelfquery_bench.py DORNAVIK-SHELF [--shelf FILE] [--disks N] [--files N]
 """
 import argparse
 import os
+import resource
 import sqlite3
 import statistics
 import subprocess
@@ -21,14 +22,18 @@ import shelfgen  # noqa: E402
 
 
 def timed(cmd, env, rounds):
-    walls = []
+    """Medians of the wall time and of the CPU time (user + system)."""
+    walls, cpus = [], []
     for _ in range(rounds):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         t = time.perf_counter()
         p = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         walls.append(time.perf_counter() - t)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpus.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
         if p.returncode not in (0, 1):
             sys.exit("%s failed: %s" % (cmd, p.stderr.decode()))
-    return statistics.median(walls)
+    return statistics.median(walls), statistics.median(cpus)
 
 
 def main():
@@ -57,13 +62,16 @@ def main():
         ("find --hash (10 digits)", [a.program, "find", "--hash", sha[:10].lower()], 0.02),
         ("find --hash (CRC-32)", [a.program, "find", "--hash", sha[:8].lower()], 0.02),
         ("export --format csv (all)", [a.program, "export", "--format", "csv", "--out", out], 5),
+        ("export --format json (all)", [a.program, "export", "--format", "json", "--out", out],
+         5),
     ]
     print("%d files; %d bytes on disk, %.0f bytes a file (target 250)" %
           (nfiles, os.path.getsize(a.shelf), os.path.getsize(a.shelf) / nfiles))
     for name, cmd, target in runs:
-        m = timed(cmd, env, a.rounds)
-        print("%-32s median %.3f s  target %.2f s  %s" %
-              (name, m, target, "ok" if m <= target else "OVER"), flush=True)
+        m, cpu = timed(cmd, env, a.rounds)
+        print("%-32s median %.3f s (CPU %.3f s)  target %.2f s  %s" %
+              (name, m, cpu, target, "ok" if m <= target else "OVER"), flush=True)
+    print("load average %.1f on %d cores" % (os.getloadavg()[0], os.cpu_count()))
     os.remove(out)
 
 

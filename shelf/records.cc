@@ -39,6 +39,15 @@ void jsonstring(std::string& out, std::string_view text) {
   static const char hex[] = "0123456789abcdef";
   out += '"';
   for (size_t i = 0; i < text.size();) {
+    // Runs of plain ASCII go over whole.
+    size_t plain = i;
+    while (plain < text.size()) {
+      unsigned char p = static_cast<unsigned char>(text[plain]);
+      if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+      plain++;
+    }
+    out.append(text, i, plain - i);
+    if ((i = plain) == text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       size_t from = i;
