@@ -2,6 +2,8 @@
 // file is read whole through catalogue/dbformat.h (the checks getqel makes),
 // then written in one transaction: comments and categories onto the files
 // of disks already on the shelf, the other disks as new ones.
+#include "shelf/import.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,45 +16,12 @@
 #include "dos/cp437.h"
 #include "dos/dosname.h"
 #include "dos/files.h"
+#include "host/hostio.h"
 #include "shelf/query.h"
 
 namespace shelf {
 
 namespace {
-
-// A host file read through stdio, for BufIn.
-class FileIn : public platform::InStream {
- public:
-  explicit FileIn(std::FILE* f) : f_(f) {}
-  ~FileIn() override { std::fclose(f_); }
-  int getc() override { return std::fgetc(f_); }
-  size_t read(void* buf, size_t n) override { return std::fread(buf, 1, n, f_); }
-  bool skip(uint32_t n) override { return std::fseek(f_, long(n), SEEK_CUR) == 0; }
-  bool seek(uint64_t pos) override { return std::fseek(f_, long(pos), SEEK_SET) == 0; }
-  uint64_t size() override {
-    long at = std::ftell(f_);
-    std::fseek(f_, 0, SEEK_END);
-    long n = std::ftell(f_);
-    std::fseek(f_, at, SEEK_SET);
-    return n < 0 ? 0 : uint64_t(n);
-  }
-
- private:
-  std::FILE* f_;
-};
-
-struct File {
-  catalogue::FileFields fields;
-  std::optional<std::string> comment, category;  // UTF-8
-  bool member() const { return fields.volume & 0x8000; }
-  uint16_t volume() const { return fields.volume & 0x7FFF; }
-};
-
-struct Database {
-  std::vector<catalogue::VolumeFields> volumes;
-  std::vector<std::pair<uint16_t, std::string>> subdirs;  // volume, path (UTF-8; Root is "")
-  std::vector<File> files;
-};
 
 std::string fromdos(std::string_view cp437) {
   return platform::cp437toutf8(cp437);
@@ -69,14 +38,9 @@ std::string upper(std::string s) {
   return s;
 }
 
-// Reads the whole file; false with message on a fault.
-bool readdb(const std::string& name, Database& db, std::string& message) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) {
-    message = "cannot read " + name + ": " + std::strerror(errno);
-    return false;
-  }
-  FileIn file(f);
+}  // namespace
+
+bool readdb(platform::InStream& file, const std::string& name, Database& db, std::string& message) {
   platform::BufIn in(file);
   bool release1 = false;
   catalogue::Header h = catalogue::readmagic(in, release1);
@@ -108,7 +72,7 @@ bool readdb(const std::string& name, Database& db, std::string& message) {
     db.subdirs.emplace_back(vol, i == 0 ? std::string() : fromdos(line));
   }
   for (uint16_t i = 0; i < c.files; i++) {
-    File file;
+    DbFile file;
     std::string where = cut + " (in file " + std::to_string(i + 1) + ")";
     if (in.read(rec, catalogue::kFixedBytes) != catalogue::kFixedBytes) {
       message = where;
@@ -132,14 +96,12 @@ bool readdb(const std::string& name, Database& db, std::string& message) {
   return true;
 }
 
-struct Tally {
-  int added = 0, matched = 0, texts = 0;
-};
+namespace {
 
 // The key of a file within its disk, compared case-blind: its DOS path, and
 // for a member its archive's path and its name.
 std::string filekey(const Database& db, size_t i, int depth = 0) {
-  const File& f = db.files[i];
+  const DbFile& f = db.files[i];
   if (f.member() && depth < 8)
     return filekey(db, f.fields.subdir, depth + 1) + ">" + upper(dotname(f.fields));
   const std::string& dir = f.member() ? std::string() : db.subdirs[f.fields.subdir].second;
@@ -207,7 +169,7 @@ bool Importer::attach(const Database& db, uint16_t v, const std::vector<int64_t>
     }
   }
   for (size_t i = 0; i < db.files.size(); i++) {
-    const File& f = db.files[i];
+    const DbFile& f = db.files[i];
     if (f.volume() != v || (!f.comment && !f.category)) continue;
     auto [from, to] = onshelf.equal_range(filekey(db, i));
     for (auto it = from; it != to; ++it) {
@@ -249,7 +211,7 @@ bool Importer::add(const Database& db, uint16_t v, const std::string& key,
   std::map<size_t, std::pair<int64_t, int64_t>> rows;  // file index -> (id, dir id)
   for (int pass = 0; pass < 2; pass++) {
     for (size_t i = 0; i < db.files.size(); i++) {
-      const File& f = db.files[i];
+      const DbFile& f = db.files[i];
       if (f.volume() != v || f.member() != (pass == 1)) continue;
       std::optional<int64_t> dirid, archive;
       std::optional<std::string> member;
@@ -278,6 +240,11 @@ bool Importer::add(const Database& db, uint16_t v, const std::string& key,
 
 }  // namespace
 
+bool importdb(Store& store, const Database& db, const std::string& source, Tally& t,
+              std::string& message) {
+  return Importer(store, source).run(db, t, message);
+}
+
 int runimport(const Invocation& inv) {
   if (inv.args.empty()) {
     complain("import needs database files (dornavik-shelf help import)");
@@ -295,7 +262,14 @@ int runimport(const Invocation& inv) {
     if (name == "--") continue;
     Database db;
     std::string message;
-    if (!readdb(name, db, message)) {
+    errno = 0;
+    auto file = platform::openhostfile(name);
+    if (!file) {
+      complain("cannot read " + name + (errno ? std::string(": ") + std::strerror(errno) : ""));
+      failed++;
+      continue;
+    }
+    if (!readdb(*file, name, db, message)) {
       complain(message);
       failed++;
       continue;
@@ -304,8 +278,7 @@ int runimport(const Invocation& inv) {
     std::string source = std::filesystem::absolute(name, ec).lexically_normal().string();
     Transaction tx(*store);
     Tally t;
-    Importer imp(*store, source);
-    if (!tx.ok() || !imp.run(db, t, message) || !tx.commit()) {
+    if (!tx.ok() || !importdb(*store, db, source, t, message) || !tx.commit()) {
       complain(name + ": " +
                (message.empty() ? "cannot write the shelf: " + store->error() : message));
       failed++;
