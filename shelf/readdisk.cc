@@ -1,13 +1,11 @@
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "dos/cp437.h"
 #include "dos/dosname.h"
 #include "host/host.h"
+#include "host/hostpaths.h"
 #include "media/disk.h"
 #include "scan/filedirx.h"
 #include "scan/names.h"
@@ -233,21 +231,10 @@ class ShelfSink : public scan::UnlimitedSink {
 
 // SHA-1 of every byte of the file or device; false with problem when it cannot be read.
 bool imagesha1(const std::string& path, std::string& digest, std::string& problem) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    problem = std::string("cannot be read: ") + std::strerror(errno);
-    return false;
-  }
   Sha1 s;
-  std::vector<char> buf(kChunk * 4);
-  for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) s.update(buf.data(), n);
-  bool bad = std::ferror(f);
-  int err = errno;
-  std::fclose(f);
-  if (bad) {
-    problem = std::string("cannot be read to its end: ") + std::strerror(err);
+  if (!platform::readwhole(
+          path, [&](const void* p, size_t n) { s.update(p, n); }, problem))
     return false;
-  }
   digest = s.digest();
   return true;
 }
