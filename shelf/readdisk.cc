@@ -10,6 +10,7 @@
 #include "scan/filedirx.h"
 #include "scan/names.h"
 #include "scan/sink.h"
+#include "scan/zipadd.h"
 #include "shelf/describe.h"
 #include "shelf/disk.h"
 #include "shelf/hashes.h"
@@ -99,9 +100,12 @@ class ShelfSink : public scan::UnlimitedSink {
       note("cannot open " + platform::shown(path));
     }
     h.finish();
-    r.crc32 = h.crc32;
-    r.md5 = h.md5;
-    r.sha1 = h.sha1;
+    // A file that cannot be opened at all has no hashes, not those of nothing.
+    if (in) {
+      r.crc32 = h.crc32;
+      r.md5 = h.md5;
+      r.sha1 = h.sha1;
+    }
     r.complete = in && h.bytes == f.size;
     if (in && !r.complete)
       note(platform::shown(path) + " is cut short: " + std::to_string(h.bytes) + " of " +
@@ -168,7 +172,9 @@ class ShelfSink : public scan::UnlimitedSink {
     if (!archivein_) archivein_ = drives_.open(archivepath_);
     auto& in = archivein_;
     Hashes h;
-    bool sound = in && in->seek(p.offset);
+    std::optional<uint64_t> at = p.offset;
+    if (in && p.zipheader) at = scan::zipdata(*in, p.offset);
+    bool sound = in && at && in->seek(*at);
     uint64_t left = p.packed;
     std::vector<unsigned char> buf(kChunk), out(kChunk);
     auto take = [&](const unsigned char* b, size_t n) {
