@@ -151,7 +151,7 @@ class TerminalConsole : public Console {
 
  protected:
   bool nextkey(Key& k) override {
-    auto key = decodekey([](int timeoutms) { return readbyte(timeoutms); });
+    auto key = decoder_.next();
     if (!key) return false;
     k = *key;
     return true;
@@ -160,7 +160,8 @@ class TerminalConsole : public Console {
     struct pollfd p {
       STDIN_FILENO, POLLIN, 0
     };
-    if (hungup || poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) return false;
+    if (hungup) return false;
+    if (!decoder_.holding() && (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN))) return false;
     return nextkey(k);
   }
 
@@ -193,6 +194,7 @@ class TerminalConsole : public Console {
 
   RawMode raw_;
   bool utf8_;
+  KeyDecoder decoder_{[](int timeoutms) { return readbyte(timeoutms); }};
 };
 
 }  // namespace
