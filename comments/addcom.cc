@@ -131,7 +131,6 @@ void showfile(Editor& ed, uint16_t index) {
   const FileRecord& f = *cat.files[index];
   cat.unsaved = 1;
   console::bold(con);
-  const FileRecord& located = f.member() ? *cat.files[f.subdir] : f;
   // Cut to their fields: a longer text would wrap onto the labels, drawn only once.
   console::moveto(con, 3, 10);
   con.print("%-11.11s", shown(catalogue::volumeof(f).name.str()).c_str());
@@ -141,7 +140,7 @@ void showfile(Editor& ed, uint16_t index) {
   con.print("%s.%-11s", shown(f.name).c_str(), shown(f.ext).c_str());
   console::moveto(con, 4, 25);
   if (f.member())
-    con.print("[%s.ARC]       ", shown(located.name).c_str());
+    con.print("[%s]       ", shown(catalogue::containername(f)).c_str());
   else
     con.print("%-14s", "");
   console::moveto(con, 6, kTextCol);

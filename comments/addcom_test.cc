@@ -154,6 +154,19 @@ TEST_F(AddcomTest, StoredTextsAndMemberShown) {
   EXPECT_EQ(screen.at(4, 1, 35), "File name: GREP.COM     [TOOLS.ARC]");
 }
 
+// A member is named by its archive as the listings name it, whatever the kind.
+TEST_F(AddcomTest, MemberShowsItsOwnArchive) {
+  for (const char* ext : {"ZIP", "LZH", "ARJ", "PAK"}) {
+    SCOPED_TRACE(ext);
+    std::strcpy(cat.files[1]->ext, ext);
+    con.take();
+    run("{F4}{F4}", true);
+    std::string want = std::string("[TOOLS.") + ext + "]";
+    EXPECT_NE(con.out.find("\x1b[4;25H" + want + "       "), std::string::npos);
+    EXPECT_EQ(screen.at(4, 25, 13), want + "  ");
+  }
+}
+
 // One key script on file 0 (no texts) or file 1 (texts stored), then the texts
 // each file holds. The copy buffer is what PF5 stored last, so file 1's PF1 and
 // PF2 copy its own texts, file 2's the copy buffer.
