@@ -201,11 +201,25 @@ size_t MemDrives::taken(char letter) const {
   return n + (r != read_.end() && r->second ? 1 : 0);
 }
 
-DiskFree MemDrives::diskfreetoadd(int drive) {
+DiskFree MemDrives::diskfreetoadd(int drive, AddTurn* turn) {
   char letter = char('@' + drive);
-  if (disks.count(letter)) {
+  if (turn) *turn = AddTurn::disk;
+  auto it = disks.find(letter);
+  if (it != disks.end()) {
     if (read_[letter]) position_[letter]++;
     read_[letter] = current(letter) != nullptr;
+    // A changer of several disks ends as the host's does.
+    if (it->second.size() > 1 && !read_[letter]) {
+      if (warn) warn(std::string("Drive ") + letter + ": every disk has been read");
+      if (turn) *turn = AddTurn::done;
+      return {};
+    }
+    DiskFree d = diskfree(drive);
+    if (it->second.size() > 1 && d.sectorspercluster == 0xFFFF) {
+      if (warn) warn(where(drive) + " cannot be read");
+      if (turn) *turn = AddTurn::skip;
+    }
+    return d;
   }
   return diskfree(drive);
 }

@@ -71,7 +71,7 @@ class MemDrives : public DosDrives {
   /// How many disks of the changer have been counted as read.
   size_t taken(char letter) const;
 
-  DiskFree diskfreetoadd(int drive) override;
+  DiskFree diskfreetoadd(int drive, AddTurn* turn = nullptr) override;
 
  protected:
   Disk* ready(int drive) override;
