@@ -19,6 +19,11 @@ def run(*args, cwd=None):
     return subprocess.run(args, cwd=cwd, env=env, check=True, capture_output=True).stdout
 
 
+def shown(text):
+    """text as the terminal receives it."""
+    return text.encode("latin-1").replace(b"\n", b"\r\n")
+
+
 class Images(Case):
     def setUp(self):
         super().setUp()
@@ -110,14 +115,37 @@ class Images(Case):
         s.send("A")
         s.expect(HIT)
         s.send(" ")
-        s.expect("Drive A: %s: the ImageDisk image: sector %d is missing and read as bad\n"
-                 % (self.path("HOLE.IMD"), games))
+        note = ("Drive A: %s: the ImageDisk image: sector %d is missing and read as bad\n"
+                % (self.path("HOLE.IMD"), games))
+        s.expect(note)
+        self.assertIn(shown(HIT + "\n" + note), s.seen)  # on a line of its own
         s.expect("Drive A: %s: the image is cut short inside \\GAMES\n" % self.path("HOLE.IMD"))
         s.expect("A:\\DOCS\\*.*")  # the next folder is still read
         s.expect(HIT)
         s.send("\r")
         s.expect(PROMPT)
         self.quit(s, warn=True)
+
+    def test_an_imagedisk_file_past_any_floppy_says_so_once(self):
+        imd = b"IMD 1.18: hand-made\r\n\x1a"
+        for track in range(40):  # 255 packed sectors of 8 KB a track: 80 MB
+            imd += bytes([5, track // 2, track % 2, 255, 6]) + bytes(range(1, 256))
+            imd += b"\x02\x00" * 255
+        self.write("BIG.IMD", imd)
+        s = self.start(env={"TAVO_A": self.path("BIG.IMD")}, config=configbytes(arc=True))
+        s.expect(PROMPT)
+        s.send("A")
+        s.expect(HIT)
+        s.send(" ")
+        note = ("Drive A: %s: the ImageDisk image describes a disk larger than any floppy; "
+                "the rest is not read\n" % self.path("BIG.IMD"))
+        s.expect(note)
+        s.expect("Retry (Y/N)? ")
+        self.assertIn(shown(HIT + "\n" + note), s.seen)
+        self.assertEqual(s.seen.count(shown(note)), 1)
+        s.send("n")
+        s.expect(PROMPT)
+        self.quit(s)
 
 
 if __name__ == "__main__":
