@@ -55,10 +55,14 @@ class DriveTalk {
   explicit DriveTalk(platform::Dos& dos)
       : drives_(dos.drives), askretry_(drives_.askretry), warn_(drives_.warn) {
     Console& con = dos.con;
+    // One refusal is one question: after a No the label read and the open
+    // that follow fail without asking again.
     if (askretry_)
       drives_.askretry = [this, &con](const std::string& problem) {
+        if (refused_) return false;
         console::moveto(con, kTop, 1);  // its lines start below, in the window
-        return askretry_(problem);
+        refused_ = !askretry_(problem);
+        return !refused_;
       };
     drives_.warn = [this, &con](const std::string& problem) {
       for (const std::string& line : wrap(platform::shown(problem))) pending_.push_back(line);
@@ -87,6 +91,7 @@ class DriveTalk {
   std::function<void(const std::string&)> warn_;
   std::vector<std::string> pending_;
   bool ready_ = false;
+  bool refused_ = false;  // the user has answered No to Retry
 
   // Each line is one more at the bottom of the window.
   void show(Console& con) {
@@ -140,6 +145,9 @@ std::string filepath(const catalogue::FileRecord& f) {
 
 // True when a labelled disk other than the file's own is in the drive (said so).
 bool wrongdisk(platform::Dos& dos, DriveTalk& talk, const catalogue::FileRecord& f) {
+  // A changer puts in the file's disk when one of its images holds it.
+  int drive = scan::drivenumber(config::cfg.wild);
+  if (drive && dos.drives.putin(drive, catalogue::volumeof(f).name.str())) return false;
   auto label = scan::rawlabel(dos, config::cfg.wild);
   // A label DOS could not have written was never taken as a name: as if none.
   if (!label || !scan::goodlabel(*label) || *label == catalogue::volumeof(f).name.str())

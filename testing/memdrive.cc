@@ -190,8 +190,22 @@ std::unique_ptr<Disk> faultydisk(
 MemDisk* MemDrives::current(char letter) {
   auto it = disks.find(dosupper(letter));
   if (it == disks.end()) return nullptr;
-  size_t pos = position_[it->first];
+  auto put = inplace_.find(it->first);
+  size_t pos = put != inplace_.end() ? put->second : position_[it->first];
   return pos < it->second.size() ? &it->second[pos] : nullptr;
+}
+
+bool MemDrives::putin(int drive, std::string_view label11) {
+  char letter = char('@' + drive);
+  auto it = disks.find(letter);
+  if (it == disks.end() || it->second.size() < 2) return false;
+  if (MemDisk* d = current(letter); d && !d->unreadable && d->label == label11) return true;
+  for (size_t i = 0; i < it->second.size(); ++i)
+    if (!it->second[i].unreadable && it->second[i].label == label11) {
+      inplace_[letter] = i;
+      return true;
+    }
+  return false;
 }
 
 size_t MemDrives::taken(char letter) const {
@@ -206,6 +220,7 @@ DiskFree MemDrives::diskfreetoadd(int drive, AddTurn* turn) {
   if (turn) *turn = AddTurn::disk;
   auto it = disks.find(letter);
   if (it != disks.end()) {
+    inplace_.erase(letter);
     if (read_[letter]) position_[letter]++;
     read_[letter] = current(letter) != nullptr;
     // A changer of several disks ends as the host's does.
