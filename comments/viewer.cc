@@ -104,12 +104,16 @@ class DriveTalk {
   }
 };
 
-// What the drive said before the refusal comes first: it tells why.
-void refuse(Console& con, DriveTalk& talk, const std::string& message) {
+// What the drive said before the refusal comes first: it tells why. utf8: the
+// message is written in UTF-8, not code page 437.
+void refuse(Console& con, DriveTalk& talk, const std::string& message, bool utf8 = false) {
   talk.flush(con);
   console::moveto(con, 24, 1);
   console::bold(con);
-  con.put(message);
+  if (utf8)
+    con.pututf8(message);
+  else
+    con.put(message);
   console::eraseeol(con);
   anykey(con);
 }
@@ -167,6 +171,11 @@ void viewfile(platform::Dos& dos, uint16_t index) {
   Console& con = dos.con;
   DriveTalk talk(dos);
   const catalogue::FileRecord& f = *cat.files[index];
+  // Its window and row 24 would fall off a smaller screen.
+  if (auto small = console::toosmall(con)) {
+    refuse(con, talk, "The viewer " + *small, true);
+    return;
+  }
   if (f.member()) {
     refuse(con, talk, "Sorry, viewing member of .ARC file not implemented.  Hit any key..");
     return;

@@ -259,6 +259,22 @@ TEST_F(ViewerTest, DriveProblemsBeforeARefusalAreToldWhole) {
   EXPECT_TRUE(con.drained());
 }
 
+// A screen too small for the window says so on its last row, in place of the file.
+TEST_F(ViewerTest, TooSmallATerminalIsToldInOneLine) {
+  disk.root = {memfile("READ.ME", "text\n")};
+  for (bool utf8 : {false, true}) {
+    con.take();
+    con.size = platform::ScreenSize{60, 20};
+    con.utf8 = utf8;
+    opened.clear();
+    view(0, {kF10});
+    std::string times = utf8 ? " \xC3\x97 " : " x ";
+    EXPECT_EQ(con.out, "\x1b[24;1H" BOLD "The viewer needs at least 80" + times +
+                           "25; this terminal is 60" + times + "20" EEOL);
+    EXPECT_EQ(opened, "");
+  }
+}
+
 // A drive that cannot be read asks to retry at every service, as an empty
 // one does.
 class EmptyDrives : public platform::MemDrives {
