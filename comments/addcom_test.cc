@@ -25,14 +25,14 @@ using platform::ScriptConsole;
 
 // Keys in a script: plain text, and {NAME} for a key without a character.
 const std::map<std::string, Key> kNamed = {
-    {"F1", 0x3B00},   {"F2", 0x3C00},    {"F3", 0x3D00},    {"F4", 0x3E00},
-    {"F5", 0x3F00},   {"F6", 0x4000},    {"F7", 0x4100},    {"F8", 0x4200},
-    {"F9", 0x4300},   {"F10", 0x4400},   {"INS", 0x5200},   {"DEL", 0x5300},
-    {"LEFT", 0x4B00}, {"RIGHT", 0x4D00}, {"CLEFT", 0x7300}, {"CRIGHT", 0x7400},
-    {"HOME", 0x4700}, {"UP", 0x4800},    {"END", 0x4F00},   {"ESC", 0x011B},
-    {"TAB", 0x0F09},  {"BS", 0x0E08},    {"ENTER", 0x1C0D}, {"LF", 0x240A},
-    {"ALTB", 0x3000}, {"ALTA", 0x1E00},  {"ALT1", 0x7800},  {"ALTBRACKET", 0x1A00},
-    {"REDRAW", platform::Console::kRedraw},
+    {"F1", 0x3B00},     {"F2", 0x3C00},    {"F3", 0x3D00},    {"F4", 0x3E00},
+    {"F5", 0x3F00},     {"F6", 0x4000},    {"F7", 0x4100},    {"F8", 0x4200},
+    {"F9", 0x4300},     {"F10", 0x4400},   {"INS", 0x5200},   {"DEL", 0x5300},
+    {"LEFT", 0x4B00},   {"RIGHT", 0x4D00}, {"CLEFT", 0x7300}, {"CRIGHT", 0x7400},
+    {"HOME", 0x4700},   {"UP", 0x4800},    {"END", 0x4F00},   {"ESC", 0x011B},
+    {"TAB", 0x0F09},    {"BS", 0x0E08},    {"ENTER", 0x1C0D}, {"LF", 0x240A},
+    {"ALTB", 0x3000},   {"ALTA", 0x1E00},  {"ALT1", 0x7800},  {"ALTBRACKET", 0x1A00},
+    {"REDRAW", 0xFFFF},
 };
 
 void script(ScriptConsole& con, const std::string& keys) {
@@ -218,7 +218,6 @@ TEST_F(AddcomTest, RedrawsTheScreenAsItStood) {
   run(keys + "{REDRAW}s{F5}{F10}");
   EXPECT_EQ(comment(1), "comment");
   EXPECT_EQ(category(1), "cast");
-
 }
 
 // A console whose screen shrinks after the editor has started.
@@ -237,7 +236,7 @@ TEST_F(AddcomTest, ScreenGrownTooSmallShowsOnlyTheLine) {
   addcom(dos, FakeSelection::get());
   std::string after = small.out.substr(small.out.rfind("\x1b[12;14H" EEOL) + 11);
   EXPECT_EQ(after, NORMAL CLS "The editor needs at least 80 x 25; this terminal is 70 x 25" NORMAL
-                   "\x1b[25;45H" EEOL "\n");
+                              "\x1b[25;45H" EEOL "\n");
 }
 
 // One key script on file 0 (no texts) or file 1 (texts stored), then the texts

@@ -155,7 +155,7 @@ class HostDrives : public DosDrives {
     std::unique_ptr<Disk> disk;      // the medium of the current disk, once looked at
     bool checked = false;            // disk was found ready after key keysat was read
     uint64_t keysat = 0;
-    std::set<std::string> hinted;  // folders already looked at for disk images
+    std::set<std::string> hinted;         // folders already looked at for disk images
     std::map<std::string, Known> labels;  // each image's label, as last looked at
   };
 

@@ -165,7 +165,9 @@ class TerminalConsole : public Console {
     return ScreenSize{w.ws_col, w.ws_row};
   }
   bool showsutf8() const override { return utf8_; }
-  void pututf8(std::string_view text) override { writeall(STDOUT_FILENO, text.data(), text.size()); }
+  void pututf8(std::string_view text) override {
+    writeall(STDOUT_FILENO, text.data(), text.size());
+  }
 
   void put(std::string_view bytes) override {
     std::string out;

@@ -77,9 +77,9 @@ TEST_F(Add, ChangerPassesOverAFileThatIsNoDiskAndEndsAfterTheLast) {
   drives.disks['A'][1].unreadable = true;
   drives.warn = [this](const std::string& w) { con.print("%s\n", w.c_str()); };
   EXPECT_EQ(run("    "), kHit + "\nVolume name: ONE        \n" + kEmptyWalk + kHit +
-                              "\nDrive A: a disk in memory cannot be read\n" + kHit +
-                              "\nVolume name: THREE      \n" + kEmptyWalk + kHit +
-                              "\nDrive A: every disk has been read\n");
+                             "\nDrive A: a disk in memory cannot be read\n" + kHit +
+                             "\nVolume name: THREE      \n" + kEmptyWalk + kHit +
+                             "\nDrive A: every disk has been read\n");
   EXPECT_EQ(volumes(), "[ONE        ][THREE      ]");
 }
 
