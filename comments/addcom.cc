@@ -419,7 +419,7 @@ void addcom(platform::Dos& dos, const Selection& sel) {
     con.put("\n");
     return;
   }
-  if (!sel.getsel(dos)) return;
+  if (sel.getsel(dos) == console::Outcome::abandoned) return;
   frame(con);
   keyhelp(con);
   Editor ed(dos);
@@ -439,7 +439,7 @@ void addcom(platform::Dos& dos, const Selection& sel) {
         con.put("No more matching files, enter new file spec: ");
         console::normal(con);
         console::eraseeol(con);
-        if (sel.newspec(con) == 0) {
+        if (sel.newspec(con) == console::Outcome::done) {
           console::moveto(con, 15, 1);
           console::eraseeol(con);
           continue;
