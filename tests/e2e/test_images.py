@@ -97,6 +97,16 @@ class Images(Case):
             self.quit(s)
             self.assertEqual(self.read(name), before, name)
 
+    def adding(self, name, image):
+        """dornavik with image as drive A, after A and the first SPACE."""
+        self.write(name, image)
+        s = self.start(env={"TAVO_A": self.path(name)}, config=configbytes(arc=True))
+        s.expect(PROMPT)
+        s.send("A")
+        s.expect(HIT)
+        s.send(" ")
+        return s
+
     def test_a_missing_sector_is_named_once_and_the_walk_goes_on(self):
         raw = self.read("raw.img")
         # The first folder made (GAMES) starts at the first sector holding a "." entry.
@@ -109,12 +119,7 @@ class Images(Case):
                 n = track * 9 + s
                 data = raw[n * 512:(n + 1) * 512]
                 imd += b"\x00" if n == games else b"\x01" + data
-        self.write("HOLE.IMD", imd)
-        s = self.start(env={"TAVO_A": self.path("HOLE.IMD")}, config=configbytes(arc=True))
-        s.expect(PROMPT)
-        s.send("A")
-        s.expect(HIT)
-        s.send(" ")
+        s = self.adding("HOLE.IMD", imd)
         note = ("Drive A: %s: the ImageDisk image: sector %d is missing and read as bad\n"
                 % (self.path("HOLE.IMD"), games))
         s.expect(note)
@@ -131,12 +136,7 @@ class Images(Case):
         for track in range(40):  # 255 packed sectors of 8 KB a track: 80 MB
             imd += bytes([5, track // 2, track % 2, 255, 6]) + bytes(range(1, 256))
             imd += b"\x02\x00" * 255
-        self.write("BIG.IMD", imd)
-        s = self.start(env={"TAVO_A": self.path("BIG.IMD")}, config=configbytes(arc=True))
-        s.expect(PROMPT)
-        s.send("A")
-        s.expect(HIT)
-        s.send(" ")
+        s = self.adding("BIG.IMD", imd)
         note = ("Drive A: %s: the ImageDisk image describes a disk larger than any floppy; "
                 "the rest is not read\n" % self.path("BIG.IMD"))
         s.expect(note)
