@@ -42,10 +42,11 @@ struct Found {
 struct Packing {
   enum class Method : uint8_t { stored, deflated, other };
   Method method = Method::other;
-  uint64_t offset = 0;  ///< where the packed bytes start in the archive
-  uint64_t packed = 0;  ///< how many there are
-  uint32_t crc = 0;     ///< the CRC the archive stores for the unpacked bytes
-  bool crc16 = false;   ///< that CRC is a CRC-16 (ARC, LZH), not a CRC-32
+  uint64_t offset = 0;     ///< where the packed bytes start in the archive (see zipheader)
+  bool zipheader = false;  ///< offset names the member's ZIP local header, which they follow
+  uint64_t packed = 0;     ///< how many there are
+  uint32_t crc = 0;        ///< the CRC the archive stores for the unpacked bytes
+  bool crc16 = false;      ///< that CRC is a CRC-16 (ARC, LZH), not a CRC-32
 };
 
 /// One member as its archive's header gives it.

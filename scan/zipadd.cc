@@ -220,6 +220,13 @@ MemberList lzhmembers(platform::InStream& in, size_t room) {
   return list;
 }
 
+std::optional<uint64_t> zipdata(platform::InStream& in, uint64_t header) {
+  unsigned char h[30];
+  if (!in.seek(header) || in.read(h, sizeof h) != sizeof h || std::memcmp(h, "PK\3\4", 4) != 0)
+    return std::nullopt;
+  return header + sizeof h + platform::get16(h + 26) + platform::get16(h + 28);
+}
+
 uint16_t zipadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
                 std::string_view name) {
   return readmembers(drives, sink, pattern, name, zipmembers, "zipadd");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "dos/dos.h"
@@ -20,6 +21,10 @@ uint16_t zipadd(platform::Drives& drives, ScanSink& sink, std::string_view patte
                 std::string_view name);
 uint16_t lzhadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
                 std::string_view name);
+
+/// Where the data of the ZIP member whose local header starts at header
+/// begin (after its name and extra field); none when no local header is there.
+std::optional<uint64_t> zipdata(platform::InStream& in, uint64_t header);
 
 /// The member headers of a ZIP or LZH archive in in; the reading behind both.
 MemberList zipmembers(platform::InStream& in, size_t room);

@@ -5,12 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "dos/dostime.h"
 #include "host/host.h"
+#include "host/hostpaths.h"
 #include "media/sectorimage.h"
 #include "shelf/commands.h"
 #include "shelf/disk.h"
@@ -19,8 +19,6 @@
 #include "shelf/writer.h"
 
 namespace shelf {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -76,17 +74,16 @@ bool options(const std::vector<std::string>& args, Options& o) {
 // A file that claims to be a disk image: a preservation format by its first
 // bytes, or a raw image by its name. Not being readable is then worth a line.
 bool imagelike(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
+  size_t dot = path.rfind('.'), slash = path.rfind('/');
+  std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                        ? path.substr(dot)
+                        : "";
   for (char& c : ext) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   for (const char* e : {".img", ".ima", ".vfd", ".dsk", ".flp", ".imd", ".td0", ".cqm", ".cfi"})
     if (ext == e) return true;
-  uint8_t head[4] = {};
-  size_t n = 0;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-  }
-  return platform::imageformat(head, n, path).has_value();
+  std::string head = platform::readstart(path, 4);
+  return platform::imageformat(reinterpret_cast<const uint8_t*>(head.data()), head.size(), path)
+      .has_value();
 }
 
 struct Counts {
@@ -104,51 +101,49 @@ class Lister {
   Lister(Queue<Job>& jobs, Counts& counts) : jobs_(jobs), counts_(counts) {}
 
   void path(const std::string& given, bool asdisk) {
-    std::error_code ec;
-    fs::path p = fs::absolute(given, ec).lexically_normal();
-    std::string abs = p.string();
-    if (abs.size() > 1 && abs.back() == '/') abs.pop_back();
-    auto st = fs::status(abs, ec);
-    if (ec || !fs::exists(st)) {
-      fail(given, ec && ec != std::errc::no_such_file_or_directory
-                      ? "cannot be read: " + ec.message()
-                      : "does not exist");
-    } else if (fs::is_directory(st)) {
-      if (asdisk)
-        put({abs, true, true, 0});
-      else
-        folder(abs);
-    } else if (fs::is_regular_file(st) || fs::is_block_file(st)) {
-      put({abs, false, true, fs::is_regular_file(st) ? fs::file_size(abs, ec) : 0});
-    } else {
-      fail(given, "is neither a disk image, a device nor a folder");
+    std::string abs = platform::absolutepath(given);
+    platform::PathInfo info = platform::pathinfo(abs);
+    switch (info.kind) {
+      case platform::PathKind::missing:
+        fail(given, "does not exist");
+        break;
+      case platform::PathKind::unreadable:
+        fail(given, "cannot be read: " + info.problem);
+        break;
+      case platform::PathKind::folder:
+        if (asdisk)
+          put({abs, true, true, 0});
+        else
+          folder(abs);
+        break;
+      case platform::PathKind::file:
+      case platform::PathKind::device:
+        put({abs, false, true, info.size});
+        break;
+      case platform::PathKind::other:
+        fail(given, "is neither a disk image, a device nor a folder");
+        break;
     }
   }
 
  private:
   void folder(const std::string& dir) {
-    std::error_code ec;
     std::vector<std::string> names;
-    fs::directory_iterator it(dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) names.push_back(it->path().filename().string());
-    if (ec) {
-      fail(dir, "cannot be read: " + ec.message());
+    std::string why;
+    if (!platform::folderentries(dir, names, why)) {
+      fail(dir, "cannot be read: " + why);
       return;
     }
-    std::sort(names.begin(), names.end());
     std::vector<std::string> subfolders;
     for (const std::string& n : names) {
       std::string p = dir + "/" + n;
+      platform::PathInfo info = platform::pathinfo(p);
       // A link to a folder is not followed: it could lead round in a circle.
-      auto link = fs::symlink_status(p, ec);
-      auto st = fs::status(p, ec);
-      if (fs::is_directory(link)) {
+      // Pipes, sockets and dangling links hold nothing to read.
+      if (info.kind == platform::PathKind::folder && !info.link)
         subfolders.push_back(p);
-      } else if (fs::is_regular_file(st) || fs::is_block_file(st)) {
-        put({p, false, false, fs::is_regular_file(st) ? fs::file_size(p, ec) : 0});
-      } else {
-        counts_.failed += 0;  // sockets, pipes, dangling links: nothing to read
-      }
+      else if (info.kind == platform::PathKind::file || info.kind == platform::PathKind::device)
+        put({p, false, false, info.size});
     }
     for (const std::string& s : subfolders) folder(s);
   }

@@ -28,8 +28,7 @@ TEST(Describe, DescriptionFilesGiveTheirDirectorysFilesTheirTexts) {
       {"FILES.BBS", "GAME.EXE  first\r\n    second\r\n| third\r\n", "GAME.EXE",
        "first\nsecond\nthird"},
       {"FILES.BBS", "--- a heading ---\r\nGAME.EXE the game\r\n", "GAME.EXE", "the game"},
-      {"FILES.BBS", "GAME.EXE the game\r\nOTHER.EXE\r\n  not GAME's\r\n", "GAME.EXE",
-       "the game"},
+      {"FILES.BBS", "GAME.EXE the game\r\nOTHER.EXE\r\n  not GAME's\r\n", "GAME.EXE", "the game"},
   };
   for (const auto& c : cases) {
     DiskRow row;

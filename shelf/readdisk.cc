@@ -1,17 +1,16 @@
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "dos/cp437.h"
 #include "dos/dosname.h"
 #include "host/host.h"
+#include "host/hostpaths.h"
 #include "media/disk.h"
 #include "scan/filedirx.h"
 #include "scan/names.h"
 #include "scan/sink.h"
+#include "scan/zipadd.h"
 #include "shelf/describe.h"
 #include "shelf/disk.h"
 #include "shelf/hashes.h"
@@ -101,9 +100,12 @@ class ShelfSink : public scan::UnlimitedSink {
       note("cannot open " + platform::shown(path));
     }
     h.finish();
-    r.crc32 = h.crc32;
-    r.md5 = h.md5;
-    r.sha1 = h.sha1;
+    // A file that cannot be opened at all has no hashes, not those of nothing.
+    if (in) {
+      r.crc32 = h.crc32;
+      r.md5 = h.md5;
+      r.sha1 = h.sha1;
+    }
     r.complete = in && h.bytes == f.size;
     if (in && !r.complete)
       note(platform::shown(path) + " is cut short: " + std::to_string(h.bytes) + " of " +
@@ -170,7 +172,9 @@ class ShelfSink : public scan::UnlimitedSink {
     if (!archivein_) archivein_ = drives_.open(archivepath_);
     auto& in = archivein_;
     Hashes h;
-    bool sound = in && in->seek(p.offset);
+    std::optional<uint64_t> at = p.offset;
+    if (in && p.zipheader) at = scan::zipdata(*in, p.offset);
+    bool sound = in && at && in->seek(*at);
     uint64_t left = p.packed;
     std::vector<unsigned char> buf(kChunk), out(kChunk);
     auto take = [&](const unsigned char* b, size_t n) {
@@ -233,21 +237,10 @@ class ShelfSink : public scan::UnlimitedSink {
 
 // SHA-1 of every byte of the file or device; false with problem when it cannot be read.
 bool imagesha1(const std::string& path, std::string& digest, std::string& problem) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    problem = std::string("cannot be read: ") + std::strerror(errno);
-    return false;
-  }
   Sha1 s;
-  std::vector<char> buf(kChunk * 4);
-  for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) s.update(buf.data(), n);
-  bool bad = std::ferror(f);
-  int err = errno;
-  std::fclose(f);
-  if (bad) {
-    problem = std::string("cannot be read to its end: ") + std::strerror(err);
+  if (!platform::readwhole(
+          path, [&](const void* p, size_t n) { s.update(p, n); }, problem))
     return false;
-  }
   digest = s.digest();
   return true;
 }

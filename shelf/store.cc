@@ -1,9 +1,7 @@
 #include "shelf/store.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "dos/system.h"
+#include "host/hostpaths.h"
 
 namespace shelf {
 
@@ -45,12 +43,14 @@ std::string shelfpath(const std::optional<std::string>& option, std::string& pro
 
 std::unique_ptr<Store> Store::open(const std::string& path, Access access, std::string& problem,
                                    bool* missing) {
-  namespace fs = std::filesystem;
   if (missing) *missing = false;
-  std::error_code ec;
-  auto status = fs::status(path, ec);
-  bool exists = fs::exists(status);
-  if (exists && fs::is_directory(status)) {
+  platform::PathInfo info = platform::pathinfo(path);
+  if (info.kind == platform::PathKind::unreadable) {
+    problem = "shelf " + path + " cannot be opened: " + info.problem;
+    return nullptr;
+  }
+  bool exists = info.kind != platform::PathKind::missing;
+  if (info.kind == platform::PathKind::folder) {
     problem = "shelf " + path + " is a folder";
     return nullptr;
   }
@@ -61,9 +61,9 @@ std::unique_ptr<Store> Store::open(const std::string& path, Access access, std::
       problem = "no shelf at " + path;
       return nullptr;
     }
-    fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty() && !fs::exists(parent, ec) && !fs::create_directories(parent, ec)) {
-      problem = "shelf " + path + " cannot be made: " + ec.message();
+    std::string why;
+    if (!platform::makeparents(path, why)) {
+      problem = "shelf " + path + " cannot be made: " + why;
       return nullptr;
     }
     flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -98,10 +98,7 @@ std::unique_ptr<Store> Store::open(const std::string& path, Access access, std::
   if (*version > kLayoutVersion)
     return fail("was written by a later dornavik-shelf (layout " + std::to_string(*version) + ")");
   // Judged by the mode too: root could otherwise write a shelf marked read-only.
-  bool nowrite =
-      exists && (status.permissions() & fs::perms::all &
-                 (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
-                    fs::perms::none;
+  bool nowrite = exists && !info.writable;
   if (access == Access::write && (nowrite || sqlite3_db_readonly(db, "main") == 1))
     return fail("is read-only");
   if (!store->exec("PRAGMA foreign_keys = ON")) return fail("cannot be used: " + store->error());

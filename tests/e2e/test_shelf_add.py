@@ -46,7 +46,9 @@ FILES = """SELECT d.image, r.path, f.name, f.member, f.size, f.stamp, f.attr, f.
 
 # Archives whose reader does not yet say where a member's bytes lie: their
 # members are listed, not hashed.
-UNHASHED = {"MIX.ZIP"}
+UNHASHED = {"MIX.ZIP", "ONE.LZH", "PACK.LZH"}
+# Archives whose members may be packed by a method only their own tools unpack.
+PACKED = {"OLD.ARC", "PACK.LZH"}
 
 
 def crc16(data):
@@ -117,7 +119,9 @@ class Disks(Work):
         sh("zip", "-q", "-X", "-0", "../MIX.ZIP", "B.DAT", cwd=pack)
         sh("arj", "a", "-m0", "../PLAIN.ARJ", "A.TXT", "B.DAT", cwd=pack)
         sh("arc", "a", "../OLD.ARC", "A.TXT", "B.DAT", cwd=pack)
-        for name in ("MIX.ZIP", "PLAIN.ARJ", "OLD.ARC"):
+        sh("lha", "a1z", "../ONE.LZH", "A.TXT", cwd=pack)
+        sh("lha", "a1", "../PACK.LZH", "A.TXT", "B.DAT", cwd=pack)
+        for name in ("MIX.ZIP", "PLAIN.ARJ", "OLD.ARC", "ONE.LZH", "PACK.LZH"):
             sh("mcopy", "-i", img, self.path(name), "::UTIL/" + name)
         sh("mattrib", "-i", img, "+h", "+s", "::SECRET.SYS")
         sh("mattrib", "-i", img, "+r", "::README.TXT")
@@ -176,9 +180,13 @@ class Disks(Work):
             "MIX.ZIP": sh("zipinfo", "-1", self.path("MIX.ZIP")).decode().split(),
             "PLAIN.ARJ": ["A.TXT", "B.DAT"],
             "OLD.ARC": ["A.TXT", "B.DAT"],
+            "ONE.LZH": ["A.TXT"],
+            "PACK.LZH": ["A.TXT", "B.DAT"],
         }
         self.assertIn(b"A.TXT", sh("arj", "l", self.path("PLAIN.ARJ")))
         self.assertIn(b"B.DAT", sh("arc", "l", self.path("OLD.ARC")))
+        self.assertIn(b"-lh0-", sh("lha", "v", self.path("ONE.LZH")))
+        self.assertIn(b"-lh5-", sh("lha", "v", self.path("PACK.LZH")))
         self.assertEqual(sorted(members),
                          sorted((a, m) for a, names in listing.items() for m in names))
         for (arc, name), r in members.items():
@@ -187,13 +195,13 @@ class Disks(Work):
             self.assertEqual((r[4], r[10]), (len(body), 1), (arc, name))
             if arc in UNHASHED:
                 self.assertEqual((r[7], r[9]), (None, ""), (arc, name))
-            elif r[9] or arc != "OLD.ARC":
-                # Stored or deflated (the ZIP and the -m0 ARJ are): hashed from the bytes.
+            elif r[9] or arc not in PACKED:
+                # Stored or deflated: hashed from the bytes, which match the CRC.
                 self.assertEqual((r[7], r[9]),
                                  (zlib.crc32(body), hashlib.sha1(body).hexdigest().upper()),
                                  (arc, name))
             else:
-                # Packed by arc: the CRC-16 it stores, checked here.
+                # Packed otherwise: the CRC-16 the archive stores, checked here.
                 self.assertEqual((r[7], r[9], r[12]), (None, "", crc16(body)), (arc, name))
         (desc,) = rows(shelf, "SELECT description FROM file WHERE name = 'MIX.ZIP'")
         self.assertEqual(desc[0], None if "MIX.ZIP" in UNHASHED else "the archive's own words")
@@ -225,6 +233,7 @@ class Disks(Work):
                          [("README.TXT", None, "keep me", "Docs"),
                           ("B.DAT", "MIX.ZIP", "inside", None),
                           ("B.DAT", "OLD.ARC", "inside", None),
+                          ("B.DAT", "PACK.LZH", "inside", None),
                           ("B.DAT", "PLAIN.ARJ", "inside", None)])
 
 
