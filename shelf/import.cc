@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "dos/dosname.h"
 #include "dos/files.h"
 #include "host/hostio.h"
+#include "host/hostpaths.h"
 #include "shelf/query.h"
 
 namespace shelf {
@@ -274,8 +274,7 @@ int runimport(const Invocation& inv) {
       failed++;
       continue;
     }
-    std::error_code ec;
-    std::string source = std::filesystem::absolute(name, ec).lexically_normal().string();
+    std::string source = platform::absolutepath(name);
     Transaction tx(*store);
     Tally t;
     if (!tx.ok() || !importdb(*store, db, source, t, message) || !tx.commit()) {

@@ -1,8 +1,9 @@
 // remove and info: taking disks off the shelf, and what the shelf holds.
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
+#include "host/hostio.h"
+#include "host/hostpaths.h"
 #include "shelf/query.h"
 
 namespace shelf {
@@ -12,18 +13,8 @@ namespace {
 // The forms a typed image path may have been stored under: as add stores
 // it (absolute, made normal, no trailing "/"), as typed, links resolved.
 std::vector<std::string> pathforms(const std::string& typed) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::vector<std::string> forms;
-  auto put = [&](std::string p) {
-    if (p.size() > 1 && p.back() == '/') p.pop_back();
-    forms.push_back(std::move(p));
-  };
-  fs::path abs = fs::absolute(typed, ec).lexically_normal();
-  if (!ec) put(abs.string());
-  put(typed);
-  fs::path canon = fs::weakly_canonical(typed, ec);
-  if (!ec) put(canon.string());
+  std::vector<std::string> forms{platform::absolutepath(typed), typed};
+  if (std::string real = platform::realof(typed); !real.empty()) forms.push_back(real);
   return forms;
 }
 
@@ -72,9 +63,9 @@ int runremove(const Invocation& inv) {
     Statement all(*store, "SELECT id, image FROM disk WHERE format NOT IN ('import')");
     std::vector<std::pair<int64_t, std::string>> gone;
     while (all.step() == SQLITE_ROW) {
-      std::error_code ec;
       std::string image = all.text(1);
-      if (!std::filesystem::exists(image, ec) && !ec) gone.emplace_back(all.integer(0), image);
+      if (platform::pathinfo(image).kind == platform::PathKind::missing)
+        gone.emplace_back(all.integer(0), image);
     }
     Transaction tx(*store);
     for (const auto& [id, image] : gone) {

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "dos/cp437.h"
+#include "host/hostpaths.h"
 
 namespace shelf {
 
@@ -302,19 +301,14 @@ bool Output::open(const std::string& name, std::string& message) {
     file_ = stdout;
     return true;
   }
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  auto st = fs::status(name, ec);
-  if (fs::exists(st)) {
-    if (fs::is_directory(st)) {
-      message = name + " is a folder";
-      return false;
-    }
-    if ((st.permissions() & (fs::perms::owner_write | fs::perms::group_write |
-                             fs::perms::others_write)) == fs::perms::none) {
-      message = name + " is read-only";
-      return false;
-    }
+  platform::PathInfo there = platform::pathinfo(name);
+  if (there.kind == platform::PathKind::folder) {
+    message = name + " is a folder";
+    return false;
+  }
+  if (there.kind != platform::PathKind::missing && !there.writable) {
+    message = name + " is read-only";
+    return false;
   }
   for (int k = 0; k < 100 && !file_; k++) {
     temp_ = name + ".tmp" + std::to_string(k);
@@ -345,11 +339,9 @@ bool Output::close(std::string& message) {
   }
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp_, name_, ec);
-  if (!ok || ec) {
-    message = "cannot write " + name_ + ": " + (ec ? ec.message() : std::strerror(errno));
-    std::filesystem::remove(temp_, ec);
+  if (!ok || std::rename(temp_.c_str(), name_.c_str()) != 0) {
+    message = "cannot write " + name_ + ": " + std::strerror(errno);
+    std::remove(temp_.c_str());
     return false;
   }
   return true;
@@ -358,8 +350,7 @@ bool Output::close(std::string& message) {
 Output::~Output() {
   if (file_ && file_ != stdout) {
     std::fclose(file_);
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);
+    std::remove(temp_.c_str());
   }
 }
 

@@ -28,10 +28,6 @@ EDGES = {
     "shell": {"dos", "console", "catalogue", "config", "scan", "reports", "comments"},
     "shelf": {"dos", "media", "host", "console", "catalogue", "scan"},
 }
-# Folders that may talk to the OS: host/, and shelf/, which stands above it as
-# the entry points do (its threads, folder search and output files are the
-# program's own; tests/layers/oscalls.py exempts it the same way).
-ABOVEHOST = {"host", "shelf"}
 # The two programs' entry points build the host objects and hand them down.
 ENTRIES = {"shell/main.cc": {"host"}, "merge/main.cc": {"host"}}
 # POSIX and Linux headers, and the two C++ headers that reach the host's files:
@@ -78,7 +74,7 @@ def check(root):
                 top = inc.split("/")[0]
                 if top in EDGES and top != folder and top not in may:
                     faults.append(f"{rel}: includes {inc}; {folder}/ may not use {top}/")
-            if folder not in ABOVEHOST and not test:
+            if folder != "host" and not test:
                 for inc in ANYINCLUDE.findall(text):
                     if OSHEADERS.search(inc):
                         faults.append(f"{rel}: includes <{inc}>; only host/ talks to the OS")
