@@ -83,6 +83,21 @@ class ShelfQuery(Case):
                            timeout=60)
         return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
 
+    def loadcount(self, name, files, subdirs, disks):
+        """Loads the database name with dornavik's G and checks D's counts."""
+        s = self.start()
+        s.expect(BANNER)
+        s.expect(AGAIN)
+        s.send("g")
+        s.expect("Name of input file (default DORNAVIK.DIR): ")
+        s.send(name + "\r")
+        s.expect("\n\nLoading...\n" + AGAIN)
+        s.send("d")
+        s.expect("d\n\n%10d  files          (1000 max)\n%10d  subdirectories (200 max)\n"
+                 "%10d  disks          (100 max)\n" % (files, subdirs, disks))
+        s.expect(AGAIN)
+        self.quit(s)
+
     def test_find_lines_and_statuses(self):
         status, out, err = self.run_shelf("find", "*.EXE")
         self.assertEqual((status, err), (0, ""))
@@ -167,18 +182,7 @@ class ShelfQuery(Case):
              fileof("INTRO", "TXT", 0x8000, 2, 800, stamp(1994, 5, 30), None),
              fileof("PKZIP", "EXE", 1, 0, 42166, stamp(1993, 2, 1, 14, 3, 58), None)])
         self.assertEqual(data, want)
-        s = self.start()
-        s.expect(BANNER)
-        s.expect(AGAIN)
-        s.send("g")
-        s.expect("Name of input file (default DORNAVIK.DIR): ")
-        s.send("SHELF.DIR\r")
-        s.expect("\n\nLoading...\n" + AGAIN)
-        s.send("d")
-        s.expect("d\n\n%10d  files          (1000 max)\n%10d  subdirectories (200 max)\n"
-                 "%10d  disks          (100 max)\n" % (5, 2, 2))
-        s.expect(AGAIN)
-        self.quit(s)
+        self.loadcount("SHELF.DIR", 5, 2, 2)
 
     def test_a_real_disk_added_exported_and_loaded(self):
         """An mtools image through add, export --format dir and dornavik's G and D;
@@ -213,18 +217,7 @@ class ShelfQuery(Case):
                                           shelf=shelf)
         self.assertEqual(status, 0, err)
         self.assertIn("1 disks, 2 subdirectories (Root included), 6 files", err)
-        s = self.start()
-        s.expect(BANNER)
-        s.expect(AGAIN)
-        s.send("g")
-        s.expect("Name of input file (default DORNAVIK.DIR): ")
-        s.send("WORK.DIR\r")
-        s.expect("\n\nLoading...\n" + AGAIN)
-        s.send("d")
-        s.expect("d\n\n%10d  files          (1000 max)\n%10d  subdirectories (200 max)\n"
-                 "%10d  disks          (100 max)\n" % (6, 2, 1))
-        s.expect(AGAIN)
-        self.quit(s)
+        self.loadcount("WORK.DIR", 6, 2, 1)
 
     def test_export_dir_past_the_limits_refuses(self):
         con = sqlite3.connect(self.shelf)
