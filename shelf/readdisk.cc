@@ -39,7 +39,9 @@ class OneDrive : public platform::DosDrives {
     return st;
   }
   Disk& disk() { return *disk_; }
-  platform::DiskFree diskfreetoadd(int drive) override { return diskfree(drive); }
+  platform::DiskFree diskfreetoadd(int drive, platform::AddTurn* = nullptr) override {
+    return diskfree(drive);
+  }
 
  protected:
   Disk* ready(int drive) override { return drive == 1 && mounted_ ? disk_.get() : nullptr; }
