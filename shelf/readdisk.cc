@@ -144,11 +144,13 @@ class ShelfSink : public scan::UnlimitedSink {
   }
 
   void line(std::string_view text) override {
-    // The walk beeps at what went wrong; its other lines only tell progress.
-    if (text.empty() || text[0] != '\a') return;
-    text.remove_prefix(1);
+    // Every line the walk says is about something wrong with the disk, but
+    // the two that only tell an empty directory.
+    if (text.rfind("No files found in ", 0) == 0 || text.rfind("No subdirectories in ", 0) == 0)
+      return;
+    while (!text.empty() && text.front() == '\a') text.remove_prefix(1);
     while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    note(std::string(text));
+    if (!text.empty()) note(std::string(text));
   }
 
   bool hidden() override { return true; }

@@ -121,7 +121,9 @@ class Disks(Work):
         sh("arc", "a", "../OLD.ARC", "A.TXT", "B.DAT", cwd=pack)
         sh("lha", "a1z", "../ONE.LZH", "A.TXT", cwd=pack)
         sh("lha", "a1", "../PACK.LZH", "A.TXT", "B.DAT", cwd=pack)
-        for name in ("MIX.ZIP", "PLAIN.ARJ", "OLD.ARC", "ONE.LZH", "PACK.LZH"):
+        with open(self.path("BAD.ZIP"), "wb") as f:
+            f.write(b"no archive at all\r\n" * 10)
+        for name in ("MIX.ZIP", "PLAIN.ARJ", "OLD.ARC", "ONE.LZH", "PACK.LZH", "BAD.ZIP"):
             sh("mcopy", "-i", img, self.path(name), "::UTIL/" + name)
         sh("mattrib", "-i", img, "+h", "+s", "::SECRET.SYS")
         sh("mattrib", "-i", img, "+r", "::README.TXT")
@@ -141,7 +143,11 @@ class Disks(Work):
         img = self.build()
         shelf = self.path("s.db")
         code, out, err = add(shelf, img)
-        self.assertEqual((code, err), (0, ""), out)
+        # What was wrong is kept on the shelf, and the first of it said.
+        self.assertEqual((code, err), (0, "dornavik-shelf: %s is damaged: A:\\UTIL\\BAD.ZIP is not a "
+                                          "ZIP file\n" % img), out)
+        self.assertEqual(rows(shelf, "SELECT damage FROM disk"),
+                         [("A:\\UTIL\\BAD.ZIP is not a ZIP file",)])
         self.assertRegex(out, r"^1 disks added \(\d+ files, [0-9.]+ MB\), 0 already on the shelf, "
                               r"0 other files skipped, 0 failed, [0-9.]+ s\n$")
         (disk,) = rows(shelf, "SELECT image, hex(image_sha1), format, label, description, total,"
