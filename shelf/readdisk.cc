@@ -289,14 +289,17 @@ DiskResult readdisk(const std::string& path, bool folder,
   uint64_t cluster = uint64_t(d.bytespersector) * d.sectorspercluster;
   row.total = d.totalclusters * cluster;
   row.free = d.freeclusters * cluster;
-  ShelfSink sink(drives, row);
-  for (const std::string& w : warnings) sink.note(w);
-  warnings.clear();
-  drives.disk().warn = [&sink](const std::string& w) { sink.note(w); };
-  scan::tavofl(drives, sink, "A:\\");
-  describe(row, sink.texts_);
+  for (const std::string& w : warnings) row.damage.push_back(utf8(w));
+  drives.disk().warn = [&row](const std::string& w) { row.damage.push_back(utf8(w)); };
+  readdrive(drives, row);
   res.outcome = Outcome::read;
   return res;
+}
+
+void readdrive(platform::Drives& drives, DiskRow& row) {
+  ShelfSink sink(drives, row);
+  scan::tavofl(drives, sink, "A:\\");
+  describe(row, sink.texts_);
 }
 
 }  // namespace shelf
