@@ -541,11 +541,11 @@ TEST_F(Members, HostileHeaders) {
       {"a central directory past the end",
        patched(eocd + 16, "\xFF\xFF\xFF\x7F"),
        {"ONE.TXT", "TWO.TXT"},
-       "No central directory in A:\\T.ZIP\n"},
+       "Bad central directory in A:\\T.ZIP\n"},
       {"a central directory of 2 GB",
        patched(eocd + 12, "\xFF\xFF\xFF\x7F"),
        {"ONE.TXT", "TWO.TXT"},
-       "No central directory in A:\\T.ZIP\n"},
+       "Bad central directory in A:\\T.ZIP\n"},
       {"sizes of a zip bomb", bomb, {"ONE.TXT", "TWO.TXT"}, ""},
       {"two central entries at one local header", samelocal, {"ONE.TXT"}, ""},
       // Strong encryption of the central directory masks the local names too.
