@@ -13,13 +13,14 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "platform/coding.h"
-#include "platform/disk.h"
-#include "platform/fat.h"
-#include "platform/files.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "dos/coding.h"
+#include "dos/files.h"
+#include "host/host.h"
+#include "media/disk.h"
+#include "media/fat.h"
 #include "scan/filedirx.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace fs = std::filesystem;
 

@@ -15,12 +15,13 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/dbfile.h"
 #include "config/config.h"
+#include "dos/console.h"
+#include "dos/core.h"
+#include "dos/drive.h"
+#include "dos/files.h"
+#include "host/host.h"
 #include "merge/merge.h"
-#include "platform/console.h"
-#include "platform/core.h"
-#include "platform/drive.h"
-#include "platform/files.h"
-#include "platform/scriptconsole.h"
+#include "testing/scriptconsole.h"
 
 namespace {
 

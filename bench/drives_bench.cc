@@ -8,9 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/disk.h"
-#include "platform/fat.h"
-#include "platform/memsource.h"
+#include "host/host.h"
+#include "media/disk.h"
+#include "media/fat.h"
+#include "testing/memsource.h"
 
 namespace fs = std::filesystem;
 using platform::FindData;

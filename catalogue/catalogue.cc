@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "platform/console.h"
-#include "platform/system.h"
+#include "dos/console.h"
+#include "dos/system.h"
 
 namespace catalogue {
 

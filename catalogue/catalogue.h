@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core.h"
+#include "dos/core.h"
 
 namespace platform {
 class Console;

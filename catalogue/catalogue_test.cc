@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/scriptconsole.h"
+#include "dos/console.h"
+#include "testing/scriptconsole.h"
 
 namespace catalogue {
 namespace {

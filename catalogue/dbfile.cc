@@ -7,8 +7,8 @@
 #include "catalogue/complete.h"
 #include "catalogue/dbformat.h"
 #include "console/conio.h"
-#include "platform/dosname.h"
-#include "platform/system.h"
+#include "dos/dosname.h"
+#include "dos/system.h"
 
 namespace catalogue {
 
@@ -149,7 +149,7 @@ void putqel(platform::Dos& dos, int bak) {
         return;
       }
       con.print("Old file renamed %s\n", shown(bakname).c_str());
-    } else if (console::askover(con, dos.files, outname) == 1) {
+    } else if (console::askover(con, dos.files, outname) == console::Outcome::abandoned) {
       con.print("Database not saved\n");
       return;
     }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/coding.h"
+#include "dos/coding.h"
 
 namespace catalogue {
 

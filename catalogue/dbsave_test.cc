@@ -3,7 +3,7 @@
 #include "catalogue/dbfile.h"
 #include "catalogue/dbtest.h"
 #include "catalogue/rescue.h"
-#include "platform/faultyfiles.h"
+#include "testing/faultyfiles.h"
 
 namespace catalogue {
 namespace {

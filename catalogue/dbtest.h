@@ -9,10 +9,10 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/dbfile.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "dos/console.h"
+#include "dos/dos.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace catalogue {
 

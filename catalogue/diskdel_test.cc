@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "catalogue/catalogue.h"
-#include "platform/console.h"
-#include "platform/scriptconsole.h"
+#include "dos/console.h"
+#include "testing/scriptconsole.h"
 
 namespace catalogue {
 namespace {

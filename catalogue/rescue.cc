@@ -4,7 +4,7 @@
 
 #include "catalogue/complete.h"
 #include "catalogue/dbfile.h"
-#include "platform/dosname.h"
+#include "dos/dosname.h"
 
 namespace catalogue {
 

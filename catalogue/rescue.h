@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace catalogue {
 

@@ -7,9 +7,9 @@
 #include "catalogue/dbtest.h"
 #include "comments/testscreen.h"
 #include "config/config.h"
-#include "platform/memdrive.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "testing/memdrive.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace comments {
 namespace {

@@ -1,6 +1,6 @@
 #include "console/predef.h"
 
-#include "platform/core.h"
+#include "dos/core.h"
 
 namespace console {
 

@@ -2,7 +2,7 @@
 // viewer): the ANSI sequences the program prints, by name, over a Console.
 #pragma once
 
-#include "platform/console.h"
+#include "dos/console.h"
 
 namespace console {
 

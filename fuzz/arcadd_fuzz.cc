@@ -8,7 +8,7 @@
 
 #include "catalogue/catalogue.h"
 #include "fuzz/scanwalk.h"
-#include "platform/memdrive.h"
+#include "testing/memdrive.h"
 
 using fuzz::check;
 

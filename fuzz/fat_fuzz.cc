@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz/fatwalk.h"
-#include "platform/fat.h"
-#include "platform/memsource.h"
+#include "media/fat.h"
+#include "testing/memsource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fat.h"
+#include "media/fat.h"
 
 namespace fuzzing {
 

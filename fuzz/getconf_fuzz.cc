@@ -6,9 +6,10 @@
 
 #include "config/config.h"
 #include "console/predef.h"
-#include "platform/console.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "dos/console.h"
+#include "host/host.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace {
 

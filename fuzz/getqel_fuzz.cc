@@ -6,10 +6,11 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/dbfile.h"
 #include "config/config.h"
-#include "platform/console.h"
-#include "platform/drive.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "dos/console.h"
+#include "dos/drive.h"
+#include "host/host.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace {
 

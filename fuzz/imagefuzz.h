@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "fuzz/fatwalk.h"
-#include "platform/sectorimage.h"
+#include "media/sectorimage.h"
 
 namespace fuzzing {
 

@@ -9,7 +9,7 @@
 
 #include "catalogue/catalogue.h"
 #include "fuzz/scanwalk.h"
-#include "platform/memdrive.h"
+#include "testing/memdrive.h"
 
 namespace fuzz {
 

@@ -9,11 +9,11 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "platform/memdrive.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
 #include "scan/filedirx.h"
 #include "scan/names.h"
+#include "testing/memdrive.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace fuzz {
 

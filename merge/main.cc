@@ -2,12 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dos/drive.h"
+#include "dos/files.h"
+#include "dos/system.h"
+#include "host/cmdline.h"
+#include "host/host.h"
+#include "host/terminal.h"
 #include "merge/merge.h"
-#include "platform/cmdline.h"
-#include "platform/drive.h"
-#include "platform/files.h"
-#include "platform/system.h"
-#include "platform/terminal.h"
 
 namespace {
 

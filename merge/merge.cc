@@ -7,13 +7,13 @@
 
 #include "catalogue/dbformat.h"
 #include "console/conio.h"
-#include "platform/core.h"
-#include "platform/system.h"
+#include "dos/core.h"
+#include "dos/system.h"
 
 namespace merge {
 
-using catalogue::BufIn;
-using catalogue::BufOut;
+using platform::BufIn;
+using platform::BufOut;
 using catalogue::kFixedBytes;
 using catalogue::kVolumeBytes;
 using platform::Console;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "catalogue/dbtest.h"
-#include "platform/faultyfiles.h"
-#include "platform/scriptconsole.h"
+#include "testing/faultyfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace merge {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core.h"
-#include "platform/dos.h"
-#include "platform/files.h"
+#include "dos/core.h"
+#include "dos/dos.h"
+#include "dos/files.h"
 
 namespace reports {
 

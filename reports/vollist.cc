@@ -5,8 +5,8 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "platform/listing.h"
-#include "platform/system.h"
+#include "dos/system.h"
+#include "reports/listing.h"
 #include "reports/output.h"
 #include "reports/select.h"
 #include "reports/sort.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/faultyfiles.h"
-#include "platform/system.h"
+#include "dos/system.h"
 #include "reports/testing.h"
+#include "testing/faultyfiles.h"
 
 namespace reports {
 namespace {

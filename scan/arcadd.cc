@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/coding.h"
+#include "dos/coding.h"
 #include "scan/members.h"
 #include "scan/names.h"
 

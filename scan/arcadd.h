@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace scan {
 

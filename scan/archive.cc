@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/coding.h"
-#include "platform/cp437.h"
-#include "platform/dostime.h"
+#include "dos/coding.h"
+#include "dos/cp437.h"
+#include "dos/dostime.h"
 
 namespace scan {
 

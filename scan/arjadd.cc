@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "platform/coding.h"
-#include "platform/dostime.h"
+#include "dos/coding.h"
+#include "dos/dostime.h"
 
 namespace scan {
 

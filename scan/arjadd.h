@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dos.h"
-#include "platform/files.h"
+#include "dos/dos.h"
+#include "dos/files.h"
 #include "scan/members.h"
 
 namespace scan {

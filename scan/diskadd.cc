@@ -7,8 +7,8 @@
 #include "config/config.h"
 #include "console/conio.h"
 #include "console/filespec.h"
-#include "platform/dostime.h"
-#include "platform/system.h"
+#include "dos/dostime.h"
+#include "dos/system.h"
 #include "scan/filedirx.h"
 #include "scan/labels.h"
 

@@ -4,7 +4,7 @@
 // categories go over to the same files of the new reading.
 #pragma once
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace scan {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core.h"
-#include "platform/dos.h"
+#include "dos/core.h"
+#include "dos/dos.h"
 
 namespace scan {
 

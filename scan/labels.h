@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/core.h"
-#include "platform/dos.h"
+#include "dos/core.h"
+#include "dos/dos.h"
 
 namespace scan {
 

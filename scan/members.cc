@@ -4,8 +4,8 @@
 #include <set>
 
 #include "catalogue/catalogue.h"
-#include "platform/cp437.h"
-#include "platform/dosname.h"
+#include "dos/cp437.h"
+#include "dos/dosname.h"
 #include "scan/append.h"
 
 namespace scan {

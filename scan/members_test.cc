@@ -6,13 +6,13 @@
 #include <map>
 #include <sstream>
 
-#include "platform/coding.h"
-#include "platform/testdisk.h"
+#include "dos/coding.h"
 #include "scan/append.h"
 #include "scan/arjadd.h"
 #include "scan/filedirx.h"
 #include "scan/testing.h"
 #include "scan/zipadd.h"
+#include "testing/testdisk.h"
 
 namespace scan {
 namespace {

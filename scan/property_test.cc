@@ -14,7 +14,8 @@
 
 #include "catalogue/dbfile.h"
 #include "catalogue/diskdel.h"
-#include "platform/disk.h"
+#include "host/host.h"
+#include "media/disk.h"
 #include "scan/diskadd.h"
 #include "scan/names.h"
 #include "scan/remove.h"

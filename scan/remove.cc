@@ -4,7 +4,7 @@
 #include "catalogue/diskdel.h"
 #include "config/config.h"
 #include "console/conio.h"
-#include "platform/dosname.h"
+#include "dos/dosname.h"
 #include "scan/filedirx.h"
 
 namespace scan {

@@ -3,7 +3,7 @@
 // removing).
 #pragma once
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace scan {
 

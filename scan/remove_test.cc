@@ -4,9 +4,9 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "platform/memdrive.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
+#include "testing/memdrive.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace scan {
 namespace {

@@ -9,13 +9,13 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "platform/console.h"
-#include "platform/core.h"
-#include "platform/dos.h"
-#include "platform/memdrive.h"
-#include "platform/memfiles.h"
-#include "platform/scriptconsole.h"
-#include "platform/system.h"
+#include "dos/console.h"
+#include "dos/core.h"
+#include "dos/dos.h"
+#include "dos/system.h"
+#include "testing/memdrive.h"
+#include "testing/memfiles.h"
+#include "testing/scriptconsole.h"
 
 namespace scan {
 

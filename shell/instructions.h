@@ -1,7 +1,7 @@
 // The three instruction screens offered at start-up.
 #pragma once
 
-#include "platform/console.h"
+#include "dos/console.h"
 
 namespace shell {
 

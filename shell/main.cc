@@ -1,5 +1,7 @@
 // dornavik: the disk indexing program.
-#include "platform/cmdline.h"
+#include "host/cmdline.h"
+#include "host/host.h"
+#include "host/terminal.h"
 #include "shell/menu.h"
 
 namespace {
@@ -17,5 +19,9 @@ constexpr platform::Usage kUsage = {
 
 int main(int argc, char** argv) {
   if (auto done = platform::commandline(argc, argv, kUsage)) return *done;
-  return shell::run();
+  auto con = platform::terminalconsole();
+  auto drives = platform::hostdrives();
+  auto files = platform::hostfiles(*drives);
+  platform::Dos dos{*con, *files, *drives};
+  return shell::run(dos);
 }

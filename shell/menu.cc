@@ -9,8 +9,7 @@
 #include "comments/categories.h"
 #include "config/config.h"
 #include "console/conio.h"
-#include "platform/system.h"
-#include "platform/terminal.h"
+#include "dos/system.h"
 #include "shell/instructions.h"
 #include "shell/options.h"
 
@@ -158,28 +157,25 @@ void menu(platform::Dos& dos) {
   }
 }
 
-int run() {
-  auto con = platform::terminalconsole();
-  auto drives = platform::hostdrives();
-  auto files = platform::hostfiles(*drives);
-  platform::Dos dos{*con, *files, *drives};
-  con->onendofinput = [&dos] { endofinput(dos); };
-  drives->askretry = [&con](const std::string& problem) {
-    con->print("\n%s\nRetry (Y/N)? ", platform::shown(problem).c_str());
-    return console::yesno(*con, 0) == 1;
+int run(platform::Dos& dos) {
+  platform::Console& con = dos.con;
+  con.onendofinput = [&dos] { endofinput(dos); };
+  dos.drives.askretry = [&con](const std::string& problem) {
+    con.print("\n%s\nRetry (Y/N)? ", platform::shown(problem).c_str());
+    return console::yesno(con, 0) == 1;
   };
-  drives->warn = [&con](const std::string& problem) {
-    con->print("%s\n", platform::shown(problem).c_str());
+  dos.drives.warn = [&con](const std::string& problem) {
+    con.print("%s\n", platform::shown(problem).c_str());
   };
 
   cat.nvolumes = cat.nfiles = 0;
   cat.unsaved = 0;
-  if (!greet(*con)) return 0;
+  if (!greet(con)) return 0;
   // The two indexing-drive buffers a DOS program took once for the run; nothing
   // uses them here, they exist so the memory model counts what the PC counted.
   if (!platform::core().take(4) || !platform::core().take(7)) platform::allocabort();
-  comments::categories(*con, 0);
-  config::setconf(dos, 0);
+  comments::categories(con, comments::CategoryMode::setup);
+  config::setconf(dos, config::ConfMode::startup);
   menu(dos);
   return 0;
 }

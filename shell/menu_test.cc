@@ -4,8 +4,8 @@
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
-#include "platform/scriptconsole.h"
 #include "shell/options.h"
+#include "testing/scriptconsole.h"
 
 namespace shell {
 namespace {

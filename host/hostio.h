@@ -1,0 +1,47 @@
+// Host file system helpers shared by the host-directory drive, the typed file
+// names, the printer and the terminal: resolving links, opening a host file,
+// writing a descriptor whole, and finding the entry a DOS name stands for.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dos/files.h"
+
+namespace platform {
+
+/// The hidden file in a host directory's root that holds its volume label.
+constexpr const char* kLabelFile = ".dornavik-label";
+
+/// Writes all n bytes to fd, going on after a signal or a short write; false
+/// when a write fails or writes nothing.
+bool writeall(int fd, const void* p, size_t n);
+
+/// A file the user may not write to is read-only, as a DOS read-only file:
+/// never replaced, erased or written over. False when there is no such file.
+bool readonly(const std::string& path);
+
+/// The path with every symbolic link resolved; empty when it leads nowhere.
+std::string realof(const std::string& path);
+
+/// Whether path lies below dir (both with links resolved); dir itself is not.
+bool within(const std::string& path, const std::string& dir);
+
+/// Opens a regular host file for reading; nullptr otherwise.
+std::unique_ptr<InStream> openhostfile(const std::string& path);
+
+/// A name typed or read in DOS form (code page 437) as the host spells it:
+/// in UTF-8 on a UTF-8 host, else byte for byte.
+std::string hostname(std::string_view dosname);
+
+/// The name of the entry in host directory dir that the typed component names:
+/// the same name, the same name in another case, or the entry's 8.3 name. A
+/// directory drive's root (root true) hides its label file. With realroot (a
+/// drive's folder, links resolved), links are matched only where a folder
+/// drive's walk follows them. None when nothing matches.
+std::optional<std::string> hostmatch(const std::string& dir, std::string_view component,
+                                     bool root = false, const std::string* realroot = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+// Turns the bytes a terminal sends into PC keys: xterm, VT220 and Linux console
+// sequences for the function and cursor keys, ESC+letter for Alt+letter, UTF-8
+// for the characters code page 437 has.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "dos/console.h"
+
+namespace platform {
+
+/// Returns the next byte, -1 when none came within timeoutms (a negative
+/// timeout waits for ever), -2 at end of input.
+using ByteSource = std::function<int(int timeoutms)>;
+
+/// How long a lone ESC waits for the rest of a sequence.
+constexpr int kEscPauseMs = 60;
+/// How long a sequence already begun (ESC [, ESC O, a UTF-8 lead byte) waits for
+/// each further byte: a terminal's write may reach us in pieces, and a piece
+/// taken for typing would turn the rest of the key into letters.
+constexpr int kSequenceMs = 500;
+
+/// The next key, or none at end of input. A key without a meaning is 0000h.
+std::optional<Key> decodekey(const ByteSource& next);
+
+}  // namespace platform

@@ -1,0 +1,204 @@
+#include "host/terminal.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dos/cp437.h"
+#include "dos/system.h"
+#include "host/host.h"
+#include "host/hostio.h"
+#include "host/keydecode.h"
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned char kCtrlZ = 0x1A;
+
+struct termios saved, raw;
+volatile sig_atomic_t rawon = 0;    // the terminal is in raw mode now
+volatile sig_atomic_t wantraw = 0;  // the run wants it so (between start and end)
+volatile sig_atomic_t hungup = 0;
+
+void restore() {
+  if (rawon) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    rawon = 0;
+  }
+}
+
+// Async-signal-safe: only tcgetpgrp and tcsetattr. Only in the foreground:
+// a job the shell goes on with in the background (bg, or kill %1, which
+// continues it so that the signal arrives) would stop again at tcsetattr; a
+// read there stops it until fg, which takes raw mode back. A terminal that
+// is not the program's own (no foreground to ask about) has no such rule.
+void rawagain() {
+  if (!wantraw || rawon) return;
+  pid_t front = tcgetpgrp(STDIN_FILENO);
+  if ((front < 0 || front == getpgrp()) && tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawon = 1;
+}
+
+void onbreak(int) {
+  Console::breakflag = 1;
+}
+void onhangup(int) {
+  hungup = 1;
+}
+
+// A stop (Ctrl-Z, or SIGTSTP from outside) leaves the terminal as the shell
+// wants it, and the run takes raw mode back when it goes on.
+void onstop(int) {
+  int keep = errno;
+  restore();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &s, nullptr);
+  raise(SIGTSTP);
+  // Stopped here until SIGCONT.
+  struct sigaction sa {};
+  sa.sa_handler = onstop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  rawagain();
+  errno = keep;
+}
+void oncontinue(int) {
+  int keep = errno;
+  rawon = 0;  // after SIGSTOP, which no handler sees, the shell may have changed it
+  rawagain();
+  errno = keep;
+}
+
+// Every signal whose default ends the run, other than the faults of the
+// program itself (SIGSEGV and its kind stay as they are, for a core dump):
+// each ends it the way a hangup does, with the rescue file and the terminal back.
+void catchends() {
+  struct sigaction sa {};
+  sa.sa_handler = onhangup;  // no SA_RESTART: a waiting read wakes up
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+                  SIGPWR, SIGSTKFLT, SIGXCPU})
+    sigaction(sig, &sa, nullptr);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
+}
+
+// Keeps the terminal's settings from start to every end of the run.
+class RawMode {
+ public:
+  RawMode() {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    raw = saved;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    wantraw = 1;
+    rawagain();
+    std::atexit(restore);
+    beforeexit = [] {
+      wantraw = 0;
+      restore();
+    };
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = onstop;
+    sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = oncontinue;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &sa, nullptr);
+  }
+  ~RawMode() {
+    wantraw = 0;
+    restore();
+  }
+};
+
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole() : utf8_(utf8host()) {
+    struct sigaction sa {};
+    sa.sa_handler = onbreak;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    catchends();
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);  // a file-size limit makes a write fail, not the program
+  }
+
+  void put(std::string_view bytes) override {
+    std::string out;
+    const std::string_view* data = &bytes;
+    std::string_view converted;
+    if (utf8_) {
+      bool high = false;
+      for (char c : bytes) high |= static_cast<unsigned char>(c) >= 0x80;
+      if (high) {
+        out = cp437toutf8(bytes);
+        converted = out;
+        data = &converted;
+      }
+    }
+    writeall(STDOUT_FILENO, data->data(), data->size());
+  }
+
+ protected:
+  bool nextkey(Key& k) override {
+    auto key = decodekey([](int timeoutms) { return readbyte(timeoutms); });
+    if (!key) return false;
+    k = *key;
+    return true;
+  }
+  bool pollkey(Key& k) override {
+    struct pollfd p {
+      STDIN_FILENO, POLLIN, 0
+    };
+    if (hungup || poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) return false;
+    return nextkey(k);
+  }
+
+ private:
+  static int readbyte(int timeoutms) {
+    for (;;) {
+      if (hungup) return -2;
+      // Without a time limit the read itself waits: no poll before every key.
+      if (timeoutms >= 0) {
+        struct pollfd p {
+          STDIN_FILENO, POLLIN, 0
+        };
+        int r = poll(&p, 1, timeoutms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) return -1;
+      }
+      unsigned char b;
+      ssize_t n = ::read(STDIN_FILENO, &b, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return -2;
+      if (b == kCtrlZ && rawon) {
+        // Ctrl-Z suspends, as the terminal would have done outside raw mode:
+        // the whole job stops, and the same read goes on afterwards.
+        ::kill(0, SIGTSTP);
+        continue;
+      }
+      return b;
+    }
+  }
+
+  RawMode raw_;
+  bool utf8_;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> terminalconsole() {
+  return std::make_unique<TerminalConsole>();
+}
+
+}  // namespace platform
