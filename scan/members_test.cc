@@ -10,6 +10,7 @@
 #include "scan/append.h"
 #include "scan/arjadd.h"
 #include "scan/filedirx.h"
+#include "scan/listers.h"
 #include "scan/testing.h"
 #include "scan/zipadd.h"
 #include "testing/testdisk.h"
@@ -81,13 +82,6 @@ std::string zipbytes(const std::vector<Z>& entries, bool central = true) {
   return out;
 }
 
-std::string stamp(uint16_t date, uint16_t time) {
-  char s[32];
-  std::snprintf(s, sizeof s, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9), date >> 5 & 15,
-                date & 31, time >> 11, time >> 5 & 63, (time & 31) * 2);
-  return s;
-}
-
 /// One member as a lister shows it and as the Catalogue holds it.
 struct Seen {
   std::string path;  ///< as the archive stores it (from the lister; the last part from us)
@@ -99,40 +93,16 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
   return os << s.path << " " << s.size << " " << s.when;
 }
 
-std::string evensecond(std::string when) {
-  int s = std::stoi(when.substr(17, 2)) & ~1;
-  return when.replace(17, 2, std::string{char('0' + s / 10), char('0' + s % 10)});
-}
-
-const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// zipinfo -v: each central entry's name, size and DOS date and time fields.
-std::vector<Seen> zipinfo(const std::string& text) {
+std::vector<Seen> seen(const std::vector<Listed>& listed) {
   std::vector<Seen> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) {
-    if (l.rfind("Central directory entry #", 0) == 0) {
-      // The name is the last line before the offset (notes may come first).
-      std::string name;
-      while (std::getline(in, l) && l.find("offset of local header") == std::string::npos)
-        if (l.size() > 2) name = l.substr(2);
-      out.push_back({name, 0, ""});
-    } else if (auto at = l.find("(DOS date/time):"); at != std::string::npos && !out.empty()) {
-      std::istringstream w(l.substr(at + 16));
-      std::string year, month, day, hms;
-      w >> year >> month >> day >> hms;
-      int m = 1;
-      while (m <= 12 && month != kMonths[m - 1]) m++;
-      char s[32];
-      std::snprintf(s, sizeof s, "%s-%02d-%02d %s", year.c_str(), m, std::stoi(day), hms.c_str());
-      out.back().when = s;
-    } else if (auto at2 = l.find("uncompressed size:"); at2 != std::string::npos && !out.empty()) {
-      out.back().size = uint32_t(std::stoul(l.substr(at2 + 18)));
-    }
-  }
+  for (const Listed& l : listed) out.push_back({l.path, uint32_t(l.size), l.when});
   return out;
+}
+std::vector<Seen> zipseen(const std::string& text) {
+  return seen(zipinfo(text));
+}
+std::vector<Seen> lsarseen(const std::string& text) {
+  return seen(lsar(text));
 }
 
 // arj v: "001) path" then " 11 UNIX  size packed ratio YY-MM-DD HH:MM:SS ...".
@@ -151,37 +121,6 @@ std::vector<Seen> arjlist(const std::string& text) {
     s.when =
         evensecond(std::to_string(yy < 80 ? 2000 + yy : 1900 + yy) + ymd.substr(2) + " " + hms);
     out.push_back(s);
-  }
-  return out;
-}
-
-// lsar -L: "Name:", "Size:" and "Last modified: YYYY-MM-DD HH:MM:SS +0000" of each entry.
-std::vector<Seen> lsarlist(const std::string& text) {
-  std::vector<Seen> out;
-  std::istringstream in(text);
-  std::string l;
-  auto field = [&](const char* key) -> std::optional<std::string> {
-    auto at = l.find(key);
-    if (at == std::string::npos) return std::nullopt;
-    std::string v = l.substr(l.find_first_not_of(' ', at + std::strlen(key)));
-    return v;
-  };
-  while (std::getline(in, l)) {
-    if (auto v = field("  Name:")) out.push_back({*v, 0, ""});
-    if (out.empty()) continue;
-    if (auto v = field("  Size:")) out.back().size = uint32_t(std::stoul(*v));
-    if (auto v = field("  Last modified:")) out.back().when = evensecond(v->substr(0, 19));
-    if (auto v = field("  Compression type:"); v && *v == "-lhd-") out.back().path += "/";
-    // A level 2 header holds a Unix time, which lsar shows in UTC.
-    if (auto v = field("  LHAHeaderLevel:"); v && *v == "2") {
-      std::tm tm{};
-      strptime(out.back().when.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
-      std::time_t t = timegm(&tm);
-      localtime_r(&t, &tm);
-      char local[32];
-      std::strftime(local, sizeof local, "%Y-%m-%d %H:%M:%S", &tm);
-      out.back().when = local;
-    }
   }
   return out;
 }
@@ -243,28 +182,28 @@ TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
     const char* list;  // run beside src/
     std::vector<Seen> (*parse)(const std::string&);
   } cases[] = {
-      {"zip with folder entries", "zip -q -r ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
+      {"zip with folder entries", "zip -q -r ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipseen},
       {"zip without folder entries", "zip -q -r -D ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP",
-       zipinfo},
-      {"zip without extra fields", "zip -q -r -X ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
-      {"zip encrypted", "zip -q -r -e -P secret ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
+       zipseen},
+      {"zip without extra fields", "zip -q -r -X ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipseen},
+      {"zip encrypted", "zip -q -r -e -P secret ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipseen},
       // Its DOS fields hold Tokyo's time, its extended time fields UTC.
       {"zip made in another time zone", "TZ=Asia/Tokyo zip -q -r ../T.ZIP .", "T.ZIP",
-       "zipinfo -v T.ZIP", zipinfo},
+       "zipinfo -v T.ZIP", zipseen},
       {"zip deflated", "zip -q -r -9 ../T.ZIP . && zip -q -r -9 ../T.ZIP .", "T.ZIP",
-       "zipinfo -v T.ZIP", zipinfo},
+       "zipinfo -v T.ZIP", zipseen},
       {"arj", "arj a -r ../T.ARJ '*'", "T.ARJ", "arj v T.ARJ", arjlist},
       {"arj garbled", "arj a -r -gsecret ../T.ARJ '*'", "T.ARJ", "arj v T.ARJ", arjlist},
       {"lzh level 0 -lh0-", "lha a0z ../T.LZH README.TXT docs/readme.txt 'A long name.txt'",
-       "T.LZH", "lsar -L T.LZH", lsarlist},
+       "T.LZH", "lsar -L T.LZH", lsarseen},
       {"lzh level 1 -lh0-", "lha a1z ../T.LZH README.TXT docs/readme.txt 'A long name.txt'",
-       "T.LZH", "lsar -L T.LZH", lsarlist},
+       "T.LZH", "lsar -L T.LZH", lsarseen},
       {"lzh level 2 -lh0-", "lha a2z ../T.LZH README.TXT docs/readme.txt 'A long name.txt'",
-       "T.LZH", "lsar -L T.LZH", lsarlist},
+       "T.LZH", "lsar -L T.LZH", lsarseen},
       {"lzh with a folder entry", "lha a2 ../T.LZH docs README.TXT", "T.LZH", "lsar -L T.LZH",
-       lsarlist},
+       lsarseen},
       {"lha level 2 compressed", "lha a2 ../T.LHA README.TXT docs/readme.txt tool.exe", "T.LHA",
-       "lsar -L T.LHA", lsarlist},
+       "lsar -L T.LHA", lsarseen},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -300,7 +239,7 @@ TEST_F(Members, LocalHeadersGiveTheirDosFields) {
   ASSERT_TRUE(dir.sh(kTree));
   ASSERT_TRUE(dir.sh("cd src && TZ=Asia/Tokyo zip -q -r -D ../T.ZIP ."));
   std::vector<Seen> want;
-  for (Seen s : zipinfo(dir.out("zipinfo -v T.ZIP"))) {
+  for (Seen s : zipseen(dir.out("zipinfo -v T.ZIP"))) {
     s.path = kDosNames.at(lastpart(s.path));
     want.push_back(s);
   }
@@ -332,7 +271,7 @@ TEST_F(Members, ManyHeaders) {
       dir.sh("mkdir f l && cd f && for i in $(seq 1000 1799); do : > F$i.TXT; done && "
              "touch -d '1994-03-05 13:45:51' * && TZ=Asia/Tokyo zip -q ../F.ZIP * && cd ../l && "
              "for i in $(seq 1000 1799); do ln -s target L$i; done && zip -q -y ../L.ZIP *"));
-  std::vector<Seen> want = zipinfo(dir.out("zipinfo -v F.ZIP"));
+  std::vector<Seen> want = zipseen(dir.out("zipinfo -v F.ZIP"));
   ASSERT_EQ(want.size(), 800u);
   start(1000, 10, 10);
   walk("F.ZIP", readall(dir / "F.ZIP"));
