@@ -58,7 +58,8 @@ class Bytes {
 // the central directory, or a member's data when its descriptor is looked for.
 class Window {
  public:
-  Window(Bytes& b, uint64_t from, uint64_t to) : b_(b), start_(from), end_(std::min(to, b.size())) {}
+  Window(Bytes& b, uint64_t from, uint64_t to)
+      : b_(b), start_(from), end_(std::min(to, b.size())) {}
   /// The n bytes at pos (at or after the last pos asked for); nullptr past the end.
   const Byte* get(uint64_t pos, size_t n) {
     if (pos < start_ || pos > end_ || n > end_ - pos) return nullptr;
@@ -69,8 +70,8 @@ class Window {
       uint64_t from = pos >= bufend ? pos : std::max(start_, pos >= kBack ? pos - kBack : 0);
       size_t keep = size_t(bufend > from ? bufend - from : 0);
       uint64_t readat = from + keep;
-      size_t more = size_t(std::min<uint64_t>(std::max<uint64_t>(pos + n - readat, kBlock),
-                                              end_ - readat));
+      size_t more =
+          size_t(std::min<uint64_t>(std::max<uint64_t>(pos + n - readat, kBlock), end_ - readat));
       std::vector<Byte> next(keep + more);
       if (keep) std::memcpy(next.data(), buf_.data() + (from - start_), keep);
       if (more && !b_.at(readat, next.data() + keep, more)) return nullptr;
@@ -188,8 +189,7 @@ constexpr uint32_t kLocalSig = 0x04034B50, kCentralSig = 0x02014B50, kEndSig = 0
                    kSpannedSig = 0x30304B50;
 constexpr size_t kLocalFixed = 30, kCentralFixed = 46, kEndFixed = 22, kLocatorFixed = 20,
                  kEnd64Fixed = 56;
-constexpr uint16_t kFlagEncrypted = 1, kFlagDescriptor = 8, kFlagUtf8 = 0x800,
-                   kFlagMasked = 0x2000;
+constexpr uint16_t kFlagEncrypted = 1, kFlagDescriptor = 8, kFlagUtf8 = 0x800, kFlagMasked = 0x2000;
 constexpr int kHostUnix = 3;
 
 Method zipmethod(uint16_t m) {
@@ -197,8 +197,8 @@ Method zipmethod(uint16_t m) {
 }
 
 struct ZipEnd {
-  uint64_t at = 0;       // where the end record (or the ZIP64 one) starts
-  uint64_t cdat = 0;     // the central directory, as recorded
+  uint64_t at = 0;    // where the end record (or the ZIP64 one) starts
+  uint64_t cdat = 0;  // the central directory, as recorded
   uint64_t cdsize = 0;
   uint64_t count = 0;
 };
@@ -320,8 +320,8 @@ struct ZipReader {
       zip64sizes(extra, xlen, &usize, &csize, &offset);
       pos += kCentralFixed + nlen + xlen + clen;
       std::string_view raw(reinterpret_cast<const char*>(name), nlen);
-      bool folder = (!raw.empty() && (raw.back() == '/' || raw.back() == '\\')) ||
-                    (attrs & 0x10) || (host == kHostUnix && (attrs >> 16 & 0170000) == 0040000);
+      bool folder = (!raw.empty() && (raw.back() == '/' || raw.back() == '\\')) || (attrs & 0x10) ||
+                    (host == kHostUnix && (attrs >> 16 & 0170000) == 0040000);
       if (folder) continue;
       // Two entries of one local header are one member's data listed twice.
       if (!seen.insert({get16(e + 34), offset}).second) continue;
@@ -376,6 +376,17 @@ struct ZipReader {
     }
   }
 
+  // The next local header (or the directory) from pos on.
+  std::optional<uint64_t> resync(uint64_t pos) {
+    Window w(b, pos, b.size());
+    for (;; pos++) {
+      const Byte* p = w.get(pos, 4);
+      if (!p) return std::nullopt;
+      uint32_t sig = get32(p);
+      if (sig == kLocalSig || sig == kCentralSig || sig == kEndSig) return pos;
+    }
+  }
+
   // The local headers one after another, from the start; a damaged record
   // where the directory begins (at) ends them as the directory would.
   Walk locals(std::optional<uint64_t> at) {
@@ -389,7 +400,14 @@ struct ZipReader {
       uint32_t sig = get32(h);
       if (sig == kCentralSig || sig == kEndSig || sig == kEnd64Sig) return Walk::clean;
       if (sig != kLocalSig && at && pos == *at) return Walk::clean;
-      if (sig != kLocalSig) return pos <= 4 ? Walk::notzip : Walk::bad;
+      if (sig != kLocalSig && pos <= 4) return Walk::notzip;
+      if (sig != kLocalSig) {
+        // A damaged header: the next one that follows it, if any, goes on.
+        std::optional<uint64_t> next = resync(pos + 1);
+        if (!next) return Walk::bad;
+        pos = *next;
+        continue;
+      }
       if (!b.at(pos, h, kLocalFixed)) return Walk::cut;
       uint16_t flags = get16(h + 6), method = get16(h + 8);
       if (flags & kFlagMasked) return out.members.empty() ? Walk::encrypted : Walk::bad;
@@ -437,13 +455,13 @@ struct ZipReader {
       };
       bool fits = end->cdsize <= end->at && end->cdat <= end->at - end->cdsize;
       if (end->cdsize == 0 && fits) return;  // no members
-      if (fits && sigat(end->cdat, kCentralSig) && central(end->cdat, end->cdsize, 0)) return;
+      if (fits && central(end->cdat, end->cdsize, 0)) return;
       // Bytes in front (a self-extracting stub) move the whole archive: the
       // directory then ends where the end record begins.
       if (end->cdsize <= end->at) {
         uint64_t real = end->at - end->cdsize;
         int64_t delta = int64_t(real) - int64_t(end->cdat);
-        if (sigat(real, kCentralSig) && central(real, end->cdsize, delta)) {
+        if (real != end->cdat && central(real, end->cdsize, delta)) {
           // Only a stub moves the local headers too; else the record is wrong.
           if (out.members.empty() || sigat(out.members[0].offset, kLocalSig)) return;
           for (auto& m : out.members) m.offset = uint64_t(int64_t(m.offset) - delta);
@@ -477,7 +495,7 @@ struct ZipReader {
 
 // ---------------------------------------------------------------- LZH
 
-constexpr size_t kLzhCommon = 21;     // every level's fields up to the level byte
+constexpr size_t kLzhCommon = 21;          // every level's fields up to the level byte
 constexpr uint64_t kLongestLzh = 1 << 20;  // no level 3 header is anywhere near this
 enum class Names { guess, cp437, cp932, utf8 };
 
@@ -490,12 +508,12 @@ bool lzhmethod(const Byte* h) {
 
 // The parts of an LZH header that name and place a member.
 struct LzhHeader {
-  std::string name, dir;           // as stored; 0FFh between a name's parts
-  std::string name16, dir16;       // UTF-8 from the UTF-16 extended headers
+  std::string name, dir;      // as stored; 0FFh between a name's parts
+  std::string name16, dir16;  // UTF-8 from the UTF-16 extended headers
   bool has16 = false, hasdir16 = false;
   Names code = Names::guess;
-  uint16_t mode = 0;               // Unix mode, 0 when none
-  std::optional<size_t> crcat;     // where the header's own CRC is
+  uint16_t mode = 0;            // Unix mode, 0 when none
+  std::optional<size_t> crcat;  // where the header's own CRC is
   uint64_t packed64 = 0, size64 = 0;
   bool sizes64 = false;
 };
@@ -534,7 +552,10 @@ void extended(LzhHeader& x, const Byte* p, size_t n, size_t at) {
     case 0x46:
       if (len >= 4) {
         uint32_t cp = get32(d);
-        x.code = cp == 932 ? Names::cp932 : cp == 65001 ? Names::utf8 : cp == 437 ? Names::cp437 : x.code;
+        x.code = cp == 932     ? Names::cp932
+                 : cp == 65001 ? Names::utf8
+                 : cp == 437   ? Names::cp437
+                               : x.code;
       }
       break;
     case 0x50:

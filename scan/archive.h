@@ -28,10 +28,10 @@ struct ArchiveMember {
   /// (or UTF-8 where a Unix zip wrote it), LZH names from UTF-16, UTF-8, CP932
   /// or code page 437. A character that cannot be decoded is U+FFFD.
   std::string path;
-  uint16_t date = 0;      ///< DOS packed date as stored (LZH level 2/3: from the Unix time)
-  uint16_t time = 0;      ///< DOS packed time, the same way
-  uint64_t size = 0;      ///< uncompressed bytes
-  uint64_t packed = 0;    ///< compressed bytes as stored (with an encryption header, if any)
+  uint16_t date = 0;    ///< DOS packed date as stored (LZH level 2/3: from the Unix time)
+  uint16_t time = 0;    ///< DOS packed time, the same way
+  uint64_t size = 0;    ///< uncompressed bytes
+  uint64_t packed = 0;  ///< compressed bytes as stored (with an encryption header, if any)
   Method method = Method::other;
   uint16_t rawmethod = 0;  ///< ZIP: the method number; LZH: 0
   /// ZIP: where the member's local header starts; LZH: where its data start.

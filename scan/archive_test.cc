@@ -53,7 +53,8 @@ const char kTree[] =
     "echo yy > README.TXT && printf 'x' > 'A long name.txt' && : > docs/deep/NOTHING && "
     "seq 1 3000 > docs/numbers.txt && head -c 3000 /dev/urandom > noise.bin && "
     "touch -d '1994-03-05 13:45:51' docs/readme.txt && touch -d '1989-11-30 23:59:59' README.TXT "
-    "&& touch -d '2001-07-14 08:00:00' 'A long name.txt' && touch -d '1987-01-02 03:04:06' noise.bin";
+    "&& touch -d '2001-07-14 08:00:00' 'A long name.txt' && touch -d '1987-01-02 03:04:06' "
+    "noise.bin";
 
 TEST_F(Archive, EveryFieldAsTheListersShowIt) {
   static const struct {
@@ -82,25 +83,25 @@ TEST_F(Archive, EveryFieldAsTheListersShowIt) {
       {"self-extracting", ArchiveKind::zip,
        "zip -q -r ../a.zip . && cat /usr/bin/unzipsfx ../a.zip > ../T.zip && zip -q -A ../T.zip",
        "zipinfo -v T.zip"},
-      {"7z deflated", ArchiveKind::zip, "7z a -tzip -bd ../T.zip .",
-       "zipinfo -v T.zip"},
-      {"7z stored", ArchiveKind::zip, "7z a -tzip -mx0 -bd ../T.zip .",
-       "zipinfo -v T.zip"},
-      {"lha level 0", ArchiveKind::lzh, "lha a0 ../T.lzh README.TXT docs/readme.txt noise.bin "
-       "docs/numbers.txt", "lsar -L T.lzh"},
+      {"7z deflated", ArchiveKind::zip, "7z a -tzip -bd ../T.zip .", "zipinfo -v T.zip"},
+      {"7z stored", ArchiveKind::zip, "7z a -tzip -mx0 -bd ../T.zip .", "zipinfo -v T.zip"},
+      {"lha level 0", ArchiveKind::lzh,
+       "lha a0 ../T.lzh README.TXT docs/readme.txt noise.bin "
+       "docs/numbers.txt",
+       "lsar -L T.lzh"},
       {"lha level 1", ArchiveKind::lzh, "lha a1 ../T.lzh README.TXT docs noise.bin",
        "lsar -L T.lzh"},
       {"lha level 2", ArchiveKind::lzh, "lha a2 ../T.lzh README.TXT docs noise.bin",
        "lsar -L T.lzh"},
-      {"lha level 2 stored", ArchiveKind::lzh,
-       "lha a2z ../T.lzh README.TXT docs 'A long name.txt'", "lsar -L T.lzh"},
+      {"lha level 2 stored", ArchiveKind::lzh, "lha a2z ../T.lzh README.TXT docs 'A long name.txt'",
+       "lsar -L T.lzh"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     ASSERT_TRUE(dir.sh(kTree)) << c.what;
     ASSERT_TRUE(dir.sh(std::string("cd src && ") + c.make)) << c.what;
-    std::vector<Listed> want = nofolders(c.kind == ArchiveKind::zip ? zipinfo(dir.out(c.list))
-                                                                    : lsar(dir.out(c.list)));
+    std::vector<Listed> want =
+        nofolders(c.kind == ArchiveKind::zip ? zipinfo(dir.out(c.list)) : lsar(dir.out(c.list)));
     ASSERT_GE(want.size(), 3u) << c.what;
     std::string file = c.kind == ArchiveKind::zip ? "T.zip" : "T.lzh";
     EXPECT_EQ(listed(c.kind, readall(dir / file)), want) << c.what;

@@ -17,9 +17,9 @@ namespace scan {
 struct Listed {
   std::string path;
   uint64_t size = 0, packed = 0;
-  std::string when = {};  ///< "YYYY-MM-DD HH:MM:SS" (DOS fields; LZH level 2: local time)
+  std::string when = {};    ///< "YYYY-MM-DD HH:MM:SS" (DOS fields; LZH level 2: local time)
   std::string method = {};  ///< "stored", "deflated" or "other"
-  uint64_t offset = 0;  ///< ZIP: the local header; LZH: the data
+  uint64_t offset = 0;      ///< ZIP: the local header; LZH: the data
   uint32_t crc = 0;
   bool encrypted = false;
   bool operator==(const Listed& o) const = default;
@@ -84,7 +84,9 @@ inline std::vector<Listed> zipinfo(const std::string& text) {
     } else if (auto c = field(l, "  compressed size:")) {
       e.packed = std::stoull(*c);
     } else if (auto m = field(l, "compression method:")) {
-      e.method = *m == "none (stored)" ? "stored" : m->rfind("deflated", 0) == 0 ? "deflated" : "other";
+      e.method = *m == "none (stored)"          ? "stored"
+                 : m->rfind("deflated", 0) == 0 ? "deflated"
+                                                : "other";
     } else if (auto k = field(l, "32-bit CRC value (hex):")) {
       e.crc = uint32_t(std::stoul(*k, nullptr, 16));
     } else if (auto s = field(l, "file security status:")) {

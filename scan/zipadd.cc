@@ -14,8 +14,8 @@ MemberList catalogued(ArchiveListing listing, size_t room) {
   list.problem = std::move(listing.problem);
   list.members.reserve(listing.members.size());
   for (ArchiveMember& a : listing.members)
-    list.members.push_back({std::move(a.path), a.date, a.time,
-                            uint32_t(std::min<uint64_t>(a.size, UINT32_MAX))});
+    list.members.push_back(
+        {std::move(a.path), a.date, a.time, uint32_t(std::min<uint64_t>(a.size, UINT32_MAX))});
   return list;
 }
 
