@@ -495,7 +495,7 @@ struct ZipReader {
 
 // ---------------------------------------------------------------- LZH
 
-constexpr size_t kLzhCommon = 21;          // every level's fields up to the level byte
+constexpr size_t kLzhFirst = 24;           // no header of any level is shorter
 constexpr uint64_t kLongestLzh = 1 << 20;  // no level 3 header is anywhere near this
 enum class Names { guess, cp437, cp932, utf8 };
 
@@ -616,14 +616,20 @@ struct LzhReader {
   const char* read() {
     uint64_t pos = 0;
     while (out.members.size() < room) {
-      Byte h0[kLzhCommon];
-      size_t left = size_t(std::min<uint64_t>(b.size() - pos, kLzhCommon));
+      Byte h0[kLzhFirst];
+      size_t left = size_t(std::min<uint64_t>(b.size() - pos, kLzhFirst));
       if (left == 0) return nullptr;  // no end mark: the archive simply ends
       if (!b.at(pos, h0, left)) return kCut;
       if (h0[0] == 0) return nullptr;  // the end mark
       bool first = out.members.empty() && pos == 0;
       if (left < 7 || !lzhmethod(h0)) return first ? "%s is not an LZH file\n" : kBad;
-      if (left < kLzhCommon) return kCut;
+      if (left < kLzhFirst) return kCut;
+      // The whole header of total bytes, h0 and what follows it: each byte read once.
+      auto whole = [&](uint64_t total, std::vector<Byte>& h) {
+        h.assign(h0, h0 + kLzhFirst);
+        h.resize(size_t(total));
+        return b.at(pos + kLzhFirst, h.data() + kLzhFirst, h.size() - kLzhFirst);
+      };
       int level = h0[20];
       LzhHeader x;
       ArchiveMember m;
@@ -635,8 +641,9 @@ struct LzhReader {
       uint32_t stamp = get32(h0 + 15);
       if (level == 0 || level == 1) {
         size_t total = size_t(h0[0]) + 2;
-        std::vector<Byte> h(total);
-        if (total < 24 || !b.at(pos, h.data(), total)) return total < 24 ? kBad : kCut;
+        std::vector<Byte> h;
+        if (total < kLzhFirst) return kBad;
+        if (!whole(total, h)) return kCut;
         unsigned sum = 0;
         for (size_t i = 2; i < total; i++) sum += h[i];
         if ((sum & 0xFF) != h[1]) return kBad;
@@ -654,20 +661,25 @@ struct LzhReader {
         }
       } else if (level == 2 || level == 3) {
         size_t fixed = level == 2 ? 26 : 32;
-        Byte h1[32];
-        if (!b.at(pos, h1, fixed)) return kCut;
-        uint64_t total = level == 2 ? get16(h1) : get32(h1 + 24);
-        if (level == 3 && get16(h1) != 4) return kBad;
+        std::vector<Byte> h;
+        uint64_t total = fixed;
+        if (level == 3) {
+          if (get16(h0) != 4) return kBad;
+          if (!whole(fixed, h)) return kCut;
+          total = get32(&h[24]);
+        } else {
+          total = get16(h0);
+        }
         if (total < fixed || total > kLongestLzh) return kBad;
-        std::vector<Byte> h(static_cast<size_t>(total));
-        if (!b.at(pos, h.data(), h.size())) return kCut;
+        if (!whole(total, h)) return kCut;
         size_t width = level == 2 ? 2 : 4;
         uint64_t firstext = level == 2 ? get16(&h[24]) : get32(&h[28]);
         if (!inner(h, fixed, firstext, width, x)) return kBad;
-        if (x.crcat) {
-          std::vector<Byte> z = h;
-          z[*x.crcat] = z[*x.crcat + 1] = 0;
-          if (crc16(z.data(), z.size()) != get16(&h[*x.crcat])) return kBad;
+        if (size_t at = x.crcat.value_or(0); x.crcat) {
+          // The header's CRC is taken with its own field as zeros.
+          static const Byte zeros[2] = {0, 0};
+          uint16_t crc = crc16(&h[at + 2], h.size() - at - 2, crc16(zeros, 2, crc16(h.data(), at)));
+          if (crc != get16(&h[at])) return kBad;
         }
         m.crc = get16(&h[21]);
         data = pos + total;
