@@ -288,6 +288,25 @@ std::string zipname(std::string_view raw, uint16_t flags, const Byte* x, size_t 
   return slashes(cp437name(raw));
 }
 
+// A member from the fields central and local headers share, in one order
+// (f points at the flags): flags, method, time, date, CRC, the two sizes.
+ArchiveMember zipmember(const Byte* f, std::string_view raw, const Byte* extra, size_t xlen,
+                        uint64_t* offset) {
+  ArchiveMember m;
+  uint16_t flags = get16(f), method = get16(f + 2);
+  m.path = zipname(raw, flags, extra, xlen);
+  m.time = get16(f + 4);
+  m.date = get16(f + 6);
+  m.crc = get32(f + 8);
+  m.packed = get32(f + 12);
+  m.size = get32(f + 16);
+  zip64sizes(extra, xlen, &m.size, &m.packed, offset);
+  m.rawmethod = method;
+  m.method = zipmethod(method);
+  m.encrypted = flags & kFlagEncrypted;
+  return m;
+}
+
 enum class Walk { clean, notzip, bad, cut, encrypted };
 
 struct ZipReader {
@@ -313,29 +332,18 @@ struct ZipReader {
       e = v;
       const Byte* name = e + kCentralFixed;
       const Byte* extra = name + nlen;
-      uint16_t flags = get16(e + 8), method = get16(e + 10);
       uint32_t attrs = get32(e + 38);
       int host = e[5];
-      uint64_t usize = get32(e + 24), csize = get32(e + 20), offset = get32(e + 42);
-      zip64sizes(extra, xlen, &usize, &csize, &offset);
-      pos += kCentralFixed + nlen + xlen + clen;
+      uint64_t offset = get32(e + 42);
       std::string_view raw(reinterpret_cast<const char*>(name), nlen);
+      ArchiveMember m = zipmember(e + 8, raw, extra, xlen, &offset);
+      pos += kCentralFixed + nlen + xlen + clen;
       bool folder = (!raw.empty() && (raw.back() == '/' || raw.back() == '\\')) || (attrs & 0x10) ||
                     (host == kHostUnix && (attrs >> 16 & 0170000) == 0040000);
       if (folder) continue;
       // Two entries of one local header are one member's data listed twice.
       if (!seen.insert({get16(e + 34), offset}).second) continue;
-      ArchiveMember m;
-      m.path = zipname(raw, flags, extra, xlen);
-      m.time = get16(e + 12);
-      m.date = get16(e + 14);
-      m.crc = get32(e + 16);
-      m.size = usize;
-      m.packed = csize;
-      m.rawmethod = method;
-      m.method = zipmethod(method);
       m.offset = uint64_t(int64_t(offset) + delta);
-      m.encrypted = flags & kFlagEncrypted;
       got.push_back(std::move(m));
     }
     out.members = std::move(got);
@@ -409,25 +417,15 @@ struct ZipReader {
         continue;
       }
       if (!b.at(pos, h, kLocalFixed)) return Walk::cut;
-      uint16_t flags = get16(h + 6), method = get16(h + 8);
+      uint16_t flags = get16(h + 6);
       if (flags & kFlagMasked) return out.members.empty() ? Walk::encrypted : Walk::bad;
       size_t nlen = get16(h + 26), xlen = get16(h + 28);
       var.resize(nlen + xlen);
       if (!b.at(pos + kLocalFixed, var.data(), var.size())) return Walk::cut;
       std::string_view raw(reinterpret_cast<const char*>(var.data()), nlen);
-      uint64_t usize = get32(h + 22), csize = get32(h + 18);
-      zip64sizes(var.data() + nlen, xlen, &usize, &csize, nullptr);
-      ArchiveMember m;
-      m.path = zipname(raw, flags, var.data() + nlen, xlen);
-      m.time = get16(h + 10);
-      m.date = get16(h + 12);
-      m.crc = get32(h + 14);
-      m.size = usize;
-      m.packed = csize;
-      m.rawmethod = method;
-      m.method = zipmethod(method);
+      ArchiveMember m = zipmember(h + 6, raw, var.data() + nlen, xlen, nullptr);
       m.offset = pos;
-      m.encrypted = flags & kFlagEncrypted;
+      uint64_t csize = m.packed;
       uint64_t data = pos + kLocalFixed + nlen + xlen;
       std::optional<uint64_t> next;
       if (flags & kFlagDescriptor) {
@@ -718,22 +716,14 @@ struct LzhReader {
   }
 };
 
-std::array<uint32_t, 256> table32() {
-  std::array<uint32_t, 256> t{};
-  for (uint32_t i = 0; i < 256; i++) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}
-
-std::array<uint16_t, 256> table16() {
-  std::array<uint16_t, 256> t{};
+// The table of a CRC that is shifted right (the low bit first), for poly.
+template <typename T>
+std::array<T, 256> crctable(T poly) {
+  std::array<T, 256> t{};
   for (unsigned i = 0; i < 256; i++) {
-    unsigned c = i;
-    for (int k = 0; k < 8; k++) c = c & 1 ? 0xA001u ^ (c >> 1) : c >> 1;
-    t[i] = uint16_t(c);
+    T c = T(i);
+    for (int k = 0; k < 8; k++) c = c & 1 ? T(poly ^ (c >> 1)) : T(c >> 1);
+    t[i] = c;
   }
   return t;
 }
@@ -741,7 +731,7 @@ std::array<uint16_t, 256> table16() {
 }  // namespace
 
 uint32_t crc32(const void* data, size_t n, uint32_t crc) {
-  static const std::array<uint32_t, 256> t = table32();
+  static const std::array<uint32_t, 256> t = crctable<uint32_t>(0xEDB88320u);
   const Byte* p = static_cast<const Byte*>(data);
   uint32_t c = ~crc;
   for (size_t i = 0; i < n; i++) c = t[(c ^ p[i]) & 0xFF] ^ (c >> 8);
@@ -749,7 +739,7 @@ uint32_t crc32(const void* data, size_t n, uint32_t crc) {
 }
 
 uint16_t crc16(const void* data, size_t n, uint16_t crc) {
-  static const std::array<uint16_t, 256> t = table16();
+  static const std::array<uint16_t, 256> t = crctable<uint16_t>(0xA001);
   const Byte* p = static_cast<const Byte*>(data);
   for (size_t i = 0; i < n; i++) crc = uint16_t(t[(crc ^ p[i]) & 0xFF] ^ (crc >> 8));
   return crc;

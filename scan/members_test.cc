@@ -9,6 +9,7 @@
 
 #include "dos/coding.h"
 #include "scan/append.h"
+#include "scan/archive.h"
 #include "scan/arjadd.h"
 #include "scan/filedirx.h"
 #include "scan/listers.h"
@@ -723,15 +724,6 @@ class Counted : public platform::InStream {
   uint64_t read_ = 0;
 };
 
-uint32_t crc32(std::string_view s) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : s) {
-    c ^= b;
-    for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-  }
-  return ~c;
-}
-
 // An ARJ made on DOS (host OS 0) holds a packed DOS date and time, not a Unix time.
 TEST_F(Members, ArjFromDosKeepsItsPackedStamp) {
   TempDir dir;
@@ -743,7 +735,7 @@ TEST_F(Members, ArjFromDosKeepsItsPackedStamp) {
   std::string basic = arj.substr(local + 4, size);
   basic[3] = 0;                                             // MS-DOS
   basic.replace(8, 4, std::string("\x3A\x6E\x65\x1C", 4));  // 13:49:52, 5 March 1994
-  uint32_t crc = crc32(basic);
+  uint32_t crc = crc32(basic.data(), basic.size());
   std::string c4{char(crc), char(crc >> 8), char(crc >> 16), char(crc >> 24)};
   arj.replace(local + 4, size + 4, basic + c4);
   walk("T.ARJ", arj);
