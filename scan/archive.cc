@@ -701,7 +701,8 @@ struct LzhReader {
       m.offset = data;
       // A folder is no member; a symbolic link, stored the same way, is one.
       std::string name = x.has16 ? x.name16 : lzhtext(x.name.empty() ? basename : x.name, x.code);
-      bool link = (x.mode & 0170000) == 0120000 || name.find('|') != std::string::npos;
+      bool link = method == "-lhd-" &&
+                  ((x.mode & 0170000) == 0120000 || name.find('|') != std::string::npos);
       if (method != "-lhd-" || link) {
         if (link) name = name.substr(0, name.find('|'));
         std::string dir = x.hasdir16 ? slashes(x.dir16) : lzhtext(x.dir, x.code);
