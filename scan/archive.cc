@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -500,7 +499,9 @@ enum class Names { guess, cp437, cp932, utf8 };
 bool lzhmethod(const Byte* h) {
   if (h[2] != '-' || h[6] != '-') return false;
   for (int i = 3; i < 6; i++)
-    if (!std::isalnum(h[i])) return false;
+    if (!((h[i] >= '0' && h[i] <= '9') || (h[i] >= 'a' && h[i] <= 'z') ||
+          (h[i] >= 'A' && h[i] <= 'Z')))
+      return false;
   return true;
 }
 
