@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
                 archives.files, archives.seconds * 1e3, archives.bytes / 1024.0);
     std::printf("  the same files unpacked: %u records in %.2f ms (%.0f KB read)\n", unpacked.files,
                 unpacked.seconds * 1e3, unpacked.bytes / 1024.0);
-    std::printf("  time ratio: %.2f (target: at most 1.5)\n", archives.seconds / unpacked.seconds);
+    std::printf("  time ratio: %.2f%s\n", archives.seconds / unpacked.seconds,
+                k < 2 ? " (target: at most 1.5)" : "");
   }
   fs::remove_all(work);
   return 0;
