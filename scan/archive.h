@@ -24,9 +24,11 @@ enum class Method : uint8_t {
 /// ending in "/", an LZH -lhd-) are no members and never listed.
 struct ArchiveMember {
   /// The stored name in UTF-8 with "/" between its parts ("docs/readme.txt"):
-  /// ZIP names flagged UTF-8 as they are, other ZIP names from code page 437
-  /// (or UTF-8 where a Unix zip wrote it), LZH names from UTF-16, UTF-8, CP932
-  /// or code page 437. A character that cannot be decoded is U+FFFD.
+  /// ZIP names flagged UTF-8 (or unflagged but UTF-8, as Unix zips write
+  /// them) as they are, other ZIP names from code page 437; LZH names from
+  /// UTF-16, UTF-8, CP932 or code page 437. A character that cannot be decoded
+  /// (a CP932 double-byte one, a bad UTF-8 byte) is U+FFFD. A folder entry
+  /// that is an LZH link is a member.
   std::string path;
   uint16_t date = 0;    ///< DOS packed date as stored (LZH level 2/3: from the Unix time)
   uint16_t time = 0;    ///< DOS packed time, the same way
