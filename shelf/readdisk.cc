@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "host/hostpaths.h"
 #include "media/disk.h"
+#include "scan/archive.h"
 #include "scan/filedirx.h"
 #include "scan/names.h"
 #include "scan/sink.h"
@@ -189,7 +190,7 @@ class ShelfSink : public scan::UnlimitedSink {
     uint16_t crc16 = 0;
     auto take16 = [&](const unsigned char* b, size_t n) {
       take(b, n);
-      if (p.crc16) crc16 = shelf::crc16(b, n, crc16);
+      if (p.crc16) crc16 = scan::crc16(b, n, crc16);
     };
     if (sound && p.method == Packing::Method::stored) {
       while (left > 0) {
