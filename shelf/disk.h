@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/drive.h"
+
 namespace shelf {
 
 /// A file or archive member of a disk.
@@ -61,5 +63,9 @@ struct DiskResult {
 /// disk. Safe to run on many threads at once, each with its own known.
 DiskResult readdisk(const std::string& path, bool folder,
                     const std::function<std::optional<std::string>(const std::string&)>& known);
+
+/// The walk of the disk in drive A: of drives into row (its dirs, files,
+/// descriptions and damage notes), every file's bytes hashed.
+void readdrive(platform::Drives& drives, DiskRow& row);
 
 }  // namespace shelf

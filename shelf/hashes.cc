@@ -35,19 +35,4 @@ std::string Sha1::digest() {
   return d;
 }
 
-uint16_t crc16(const void* p, size_t n, uint16_t crc) {
-  static const auto table = [] {
-    std::array<uint16_t, 256> t{};
-    for (uint32_t i = 0; i < 256; i++) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; k++) c = c & 1 ? 0xA001u ^ (c >> 1) : c >> 1;
-      t[i] = uint16_t(c);
-    }
-    return t;
-  }();
-  const auto* b = static_cast<const uint8_t*>(p);
-  for (size_t i = 0; i < n; i++) crc = uint16_t(table[(crc ^ b[i]) & 0xFF] ^ (crc >> 8));
-  return crc;
-}
-
 }  // namespace shelf

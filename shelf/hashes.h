@@ -6,7 +6,6 @@
 #include <nettle/md5.h>
 #include <nettle/sha1.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,8 +39,5 @@ class Sha1 {
  private:
   sha1_ctx ctx_;
 };
-
-/// The CRC-16 of ARC and LZH (polynomial A001h, starting at 0).
-uint16_t crc16(const void* p, size_t n, uint16_t crc = 0);
 
 }  // namespace shelf

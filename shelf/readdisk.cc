@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "host/hostpaths.h"
 #include "media/disk.h"
+#include "scan/archive.h"
 #include "scan/filedirx.h"
 #include "scan/names.h"
 #include "scan/sink.h"
@@ -189,7 +190,7 @@ class ShelfSink : public scan::UnlimitedSink {
     uint16_t crc16 = 0;
     auto take16 = [&](const unsigned char* b, size_t n) {
       take(b, n);
-      if (p.crc16) crc16 = shelf::crc16(b, n, crc16);
+      if (p.crc16) crc16 = scan::crc16(b, n, crc16);
     };
     if (sound && p.method == Packing::Method::stored) {
       while (left > 0) {
@@ -289,14 +290,17 @@ DiskResult readdisk(const std::string& path, bool folder,
   uint64_t cluster = uint64_t(d.bytespersector) * d.sectorspercluster;
   row.total = d.totalclusters * cluster;
   row.free = d.freeclusters * cluster;
-  ShelfSink sink(drives, row);
-  for (const std::string& w : warnings) sink.note(w);
-  warnings.clear();
-  drives.disk().warn = [&sink](const std::string& w) { sink.note(w); };
-  scan::tavofl(drives, sink, "A:\\");
-  describe(row, sink.texts_);
+  for (const std::string& w : warnings) row.damage.push_back(utf8(w));
+  drives.disk().warn = [&row](const std::string& w) { row.damage.push_back(utf8(w)); };
+  readdrive(drives, row);
   res.outcome = Outcome::read;
   return res;
+}
+
+void readdrive(platform::Drives& drives, DiskRow& row) {
+  ShelfSink sink(drives, row);
+  scan::tavofl(drives, sink, "A:\\");
+  describe(row, sink.texts_);
 }
 
 }  // namespace shelf

@@ -44,9 +44,6 @@ FILES = """SELECT d.image, r.path, f.name, f.member, f.size, f.stamp, f.attr, f.
            FROM file f JOIN dir r ON r.id = f.dir JOIN disk d ON d.id = r.disk"""
 
 
-# Archives whose reader does not yet say where a member's bytes lie: their
-# members are listed, not hashed.
-UNHASHED = {"MIX.ZIP", "ONE.LZH", "PACK.LZH"}
 # Archives whose members may be packed by a method only their own tools unpack.
 PACKED = {"OLD.ARC", "PACK.LZH"}
 
@@ -199,9 +196,7 @@ class Disks(Work):
             with open(os.path.join(self.path("pack"), name), "rb") as f:
                 body = f.read()
             self.assertEqual((r[4], r[10]), (len(body), 1), (arc, name))
-            if arc in UNHASHED:
-                self.assertEqual((r[7], r[9]), (None, ""), (arc, name))
-            elif r[9] or arc not in PACKED:
+            if r[9] or arc not in PACKED:
                 # Stored or deflated: hashed from the bytes, which match the CRC.
                 self.assertEqual((r[7], r[9]),
                                  (zlib.crc32(body), hashlib.sha1(body).hexdigest().upper()),
@@ -210,7 +205,7 @@ class Disks(Work):
                 # Packed otherwise: the CRC-16 the archive stores, checked here.
                 self.assertEqual((r[7], r[9], r[12]), (None, "", crc16(body)), (arc, name))
         (desc,) = rows(shelf, "SELECT description FROM file WHERE name = 'MIX.ZIP'")
-        self.assertEqual(desc[0], None if "MIX.ZIP" in UNHASHED else "the archive's own words")
+        self.assertEqual(desc[0], "the archive's own words")
 
     def test_same_bytes_skipped_other_bytes_replaced(self):
         img = self.build()
