@@ -65,8 +65,8 @@ TEST(Containers, WrittenHereReadAsTheRawDisk) {
   uint64_t docs = firstfolder(dd, 512);
   ASSERT_GT(docs, 0u);
   Geometry g, one{1, 8, 512}, big{2, 8, 1024};
-  DmkSpec mfm, fm, fmsingle, dmkone, twice, deleted;
-  fm.fm = fmsingle.fm = fmsingle.singlebytes = true;
+  DmkSpec mfm, fm, fmsingle, mixed, dmkone, twice, deleted;
+  fm.fm = fmsingle.fm = fmsingle.singlebytes = mixed.mixed = true;
   dmkone.g = one;
   twice.faults = {{0, Fault::kTwice}, {docs, Fault::kTwice}};
   deleted.faults = {{docs, Fault::kDeleted}};
@@ -85,6 +85,7 @@ TEST(Containers, WrittenHereReadAsTheRawDisk) {
       {"DMK, MFM", &dd, dmkimage(dd, mfm), ""},
       {"DMK, FM with its bytes doubled", &dd, dmkimage(dd, fm), ""},
       {"DMK, FM in single bytes", &dd, dmkimage(dd, fmsingle), ""},
+      {"DMK, FM and MFM sectors in one track", &dd, dmkimage(dd, mixed), ""},
       {"DMK, single-sided", &ss, dmkimage(ss, dmkone), ""},
       {"DMK, a bad copy before a sound one", &dd, dmkimage(dd, twice), ""},
       {"DMK, deleted data", &dd, dmkimage(dd, deleted),

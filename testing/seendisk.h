@@ -2,6 +2,8 @@
 // with the raw image it was made from; and such a raw disk, made by mtools.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>

@@ -35,25 +35,26 @@ const Fault* faultof(const std::map<uint64_t, Fault>& faults, uint64_t n) {
   return it == faults.end() ? nullptr : &it->second;
 }
 
-// One track's bytes as the controller sees them, and where each ID mark lies.
+// One track's bytes as they lie in a DMK, and its table of pointers. Each
+// sector may have its own density; single-density bytes are written twice
+// unless the image holds them once.
 struct TrackBytes {
-  bool fm;
-  std::string bytes;
-  std::vector<size_t> ids;
-  void put(uint8_t b, size_t n = 1) { bytes.append(n, char(b)); }
+  bool fm, doubling;
+  std::string bytes, table;
+  void put(uint8_t b, size_t n = 1) { bytes.append(n * (fm && doubling ? 2 : 1), char(b)); }
   // A field from its mark on, with its CRC (spoilt when bad).
   void field(const std::string& f, bool bad) {
     uint16_t crc = fm ? 0xFFFF : kCrcAfterSync;
     for (char c : f) crc = crcccitt(crc, uint8_t(c));
     if (bad) crc ^= 0x5A5A;
     if (!fm) put(0xA1, 3);
-    bytes += f;
-    put16be(bytes, crc);
+    for (char c : f) put(uint8_t(c));
+    put(uint8_t(crc >> 8)), put(uint8_t(crc & 0xFF));
   }
   void sector(uint8_t c, uint8_t h, uint8_t r, uint8_t n, const std::string& data, bool badid,
               bool baddata, bool deleted) {
     put(0x00, fm ? 6 : 12);
-    ids.push_back(bytes.size() + (fm ? 0 : 3));
+    put16le(table, uint32_t(128 + bytes.size() + (fm ? 0 : 3)) | (fm ? 0 : 0x8000));
     field(std::string{char(0xFE), char(c), char(h), char(r), char(n)}, badid);
     put(fm ? 0xFF : 0x4E, fm ? 11 : 22);
     put(0x00, fm ? 6 : 12);
@@ -67,13 +68,12 @@ struct TrackBytes {
 std::string dmkimage(const std::string& raw, const DmkSpec& spec) {
   const Geometry& g = spec.g;
   uint64_t tracks = raw.size() / (uint64_t(g.perTrack) * g.size);
-  bool doubled = spec.fm && !spec.singlebytes;
   std::vector<std::string> out;
   size_t longest = 0;
   for (uint64_t t = 0; t < tracks; ++t) {
-    TrackBytes tb{spec.fm, {}, {}};
+    TrackBytes tb{spec.fm, !spec.singlebytes, {}, {}};
     // The index gap and mark, the first gap.
-    if (spec.fm) {
+    if (tb.fm) {
       tb.put(0xFF, 40), tb.put(0x00, 6), tb.put(0xFC), tb.put(0xFF, 26);
     } else {
       tb.put(0x4E, 80), tb.put(0x00, 12), tb.put(0xC2, 3), tb.put(0xFC), tb.put(0x4E, 50);
@@ -83,19 +83,15 @@ std::string dmkimage(const std::string& raw, const DmkSpec& spec) {
       const Fault* f = faultof(spec.faults, n);
       std::string data = raw.substr(n * g.size, g.size);
       uint8_t c = uint8_t(t / g.heads), h = uint8_t(t % g.heads), r = uint8_t(s + 1);
+      if (spec.mixed) tb.fm = s % 2 == 1;
       if (f && *f == Fault::kGone) continue;
       if (f && *f == Fault::kTwice) tb.sector(c, h, r, sizecode(g.size), data, false, true, false);
       tb.sector(c, h, r, sizecode(g.size), data, f && *f == Fault::kIdCrc,
                 f && *f == Fault::kDataCrc, f && *f == Fault::kDeleted);
     }
-    std::string body;
-    std::string table;
-    for (size_t at : tb.ids)
-      put16le(table, uint32_t((doubled ? 2 * at : at) + 128) | (spec.fm ? 0 : 0x8000));
-    table.resize(128, '\0');
-    for (char ch : tb.bytes) body.append(doubled ? 2 : 1, ch);
-    longest = std::max(longest, body.size());
-    out.push_back(table + body);
+    tb.table.resize(128, '\0');
+    longest = std::max(longest, tb.bytes.size());
+    out.push_back(tb.table + tb.bytes);
   }
   size_t len = std::min<size_t>(128 + longest + 100, 0x4000);
   std::string f;

@@ -28,6 +28,7 @@ struct DmkSpec {
   Geometry g;
   bool fm = false;           ///< single density
   bool singlebytes = false;  ///< single density bytes not doubled (header bit 6)
+  bool mixed = false;        ///< every other sector of a track in single density
   uint32_t claimtracks = 0;  ///< the header's track count; 0: the real one
   std::map<uint64_t, Fault> faults;
 };
