@@ -21,6 +21,7 @@ using testing::D88Spec;
 using testing::DmkSpec;
 using testing::Fault;
 using testing::Geometry;
+using testing::firstfolder;
 using testing::makedisk;
 using testing::seen;
 using testing::TempDir;
@@ -29,13 +30,6 @@ std::string joined(const std::vector<std::string>& v) {
   std::string out;
   for (const std::string& s : v) out += s + "\n";
   return out;
-}
-
-// The logical sector where the first folder made on the disk begins.
-uint64_t firstfolder(const std::string& raw, uint32_t size) {
-  for (uint64_t s = 1; (s + 1) * size <= raw.size(); ++s)
-    if (raw.compare(s * size, 11, ".          ") == 0 && raw[s * size + 11] == 0x10) return s;
-  return 0;
 }
 
 TEST(Containers, ToolConversionsReadAsTheRawDisk) {

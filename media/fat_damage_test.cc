@@ -140,8 +140,8 @@ TEST(FatDamage, EveryBreakageEndsWithAMessage) {
       {"sectors per cluster 3", [](Image& m) { m.set8(13, 3); }, false, "sectors per cluster is 3"},
       // 0 reserved sectors with the FATs at sector 1 and the size agreeing: as TOS reads it.
       {"reserved sectors 0", [](Image& m) { m.set16(14, 0); }, true, ""},
-      {"reserved sectors 0, no FAT at sector 1",
-       [](Image& m) { m.set16(14, 0), m.set16(513, 0); }, false, "no reserved sectors"},
+      {"reserved sectors 0, no FAT at sector 1", [](Image& m) { m.set16(14, 0), m.set16(513, 0); },
+       false, "no reserved sectors"},
       {"reserved sectors 0, a sector short",
        [](Image& m) { m.set16(14, 0), m.bytes.resize(m.bytes.size() - 512); }, false,
        "no reserved sectors"},

@@ -18,6 +18,7 @@ namespace platform {
 namespace {
 
 using testing::bytes;
+using testing::firstfolder;
 using testing::makedisk;
 using testing::seen;
 using testing::TempDir;
@@ -77,13 +78,6 @@ struct Imd {
     return out;
   }
 };
-
-// The logical sector where the first folder made on the disk begins.
-uint64_t firstfolder(const std::string& raw, uint32_t size) {
-  for (uint64_t s = 1; (s + 1) * size <= raw.size(); ++s)
-    if (raw.compare(s * size, 11, ".          ") == 0 && raw[s * size + 11] == 0x10) return s;
-  return 0;
-}
 
 TEST(Images, HandMadeImageDiskRecords) {
   TempDir t;

@@ -95,4 +95,11 @@ inline std::string makedisk(const TempDir& t, const std::string& name,
   return img;
 }
 
+/// The logical sector where the first folder made on the disk begins.
+inline uint64_t firstfolder(const std::string& raw, uint32_t size) {
+  for (uint64_t s = 1; (s + 1) * size <= raw.size(); ++s)
+    if (raw.compare(s * size, 11, ".          ") == 0 && raw[s * size + 11] == 0x10) return s;
+  return 0;
+}
+
 }  // namespace platform::testing
