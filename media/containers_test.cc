@@ -20,8 +20,8 @@ namespace {
 using testing::D88Spec;
 using testing::DmkSpec;
 using testing::Fault;
-using testing::Geometry;
 using testing::firstfolder;
+using testing::Geometry;
 using testing::makedisk;
 using testing::seen;
 using testing::TempDir;
