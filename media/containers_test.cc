@@ -104,6 +104,23 @@ TEST(Containers, WrittenHereReadAsTheRawDisk) {
   }
 }
 
+// The images written here are what other readers take them for: Hatari's
+// hmsa and MAME's floptool give back the raw disk they were made from.
+TEST(Containers, OtherReadersAgreeWithTheImagesWrittenHere) {
+  TempDir t;
+  makedisk(t, "raw.img", "-f 720");
+  std::string raw = testing::readall(t / "raw.img");
+  testing::writeall(t / "w.msa", testing::msaimage(raw, {}));
+  testing::writeall(t / "w.d88", testing::d88image(raw, {}));
+  testing::writeall(t / "w.dmk", testing::dmkimage(raw, {}));
+  ASSERT_TRUE(
+      t.sh("{ hmsa w.msa >/dev/null; test -s w.st; } && "
+           "floptool flopconvert d88 pc w.d88 d88.img >/dev/null && "
+           "floptool flopconvert dmk pc w.dmk dmk.img >/dev/null"));
+  for (const char* name : {"w.st", "d88.img", "dmk.img"})
+    EXPECT_TRUE(testing::readall(t / name) == raw) << name;
+}
+
 // A lost sector ends its folder, and the walk goes on; each disk gets its
 // lines naming what was lost.
 TEST(Containers, LostSectorsAreBadSectors) {
