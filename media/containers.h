@@ -34,6 +34,8 @@ class TrackSectors {
   /// Adds a copy of a sector (badcrc: its data failed their CRC); false when
   /// it would take the disk past kMaxImageBytes, which the damage then says.
   bool add(const ImageSector& s, bool badcrc = false);
+  /// Whether the track holds a sound copy of sector number id already.
+  bool held(uint8_t id) const { return slot_[id] >= 0 && c_.sectors[size_t(slot_[id])].held; }
   /// Ends the last track; the damage then counts the sectors that failed their CRC.
   void finish();
 

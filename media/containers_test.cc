@@ -9,6 +9,7 @@
 #include <set>
 
 #include "host/host.h"
+#include "media/crc.h"
 #include "testing/memsource.h"
 #include "testing/seendisk.h"
 #include "testing/testdisk.h"
@@ -246,6 +247,22 @@ TEST(Containers, ReadersStopAtTheLimit) {
   ImageContents c = readmsa(std::vector<uint8_t>(msa.begin(), msa.end()));
   EXPECT_LE(c.store.size(), kMaxImageBytes);
   EXPECT_EQ(c.damage, std::vector<std::string>{kTooLarge});
+  // A DMK whose 64 pointers of every track all lead to one 8 KB sector: it is read once.
+  std::string track(128, '\0'), id("\xFE\x00\x00\x01\x06", 5),
+      data = "\xFB" + std::string(8192, 'd');
+  for (int i = 0; i < 64; ++i) track[2 * i] = char(0x83), track[2 * i + 1] = char(0x80);
+  for (const std::string* field : {&id, &data}) {
+    uint16_t crc = kCrcAfterSync;
+    for (char ch : *field) crc = crcccitt(crc, uint8_t(ch));
+    track += "\xA1\xA1\xA1" + *field + char(crc >> 8) + char(crc & 0xFF) + std::string(22, 'N');
+  }
+  track.resize(0x4000, 'N');
+  std::string dmk = std::string("\0\xFF\x00\x40", 4) + std::string(12, '\0');
+  for (int i = 0; i < 510; ++i) dmk += track;
+  c = readdmk(std::vector<uint8_t>(dmk.begin(), dmk.end()));
+  EXPECT_EQ(c.sectors.size(), 510u);
+  EXPECT_EQ(c.store.size(), 510u * 8192);
+  EXPECT_TRUE(c.damage.empty());
 }
 
 TEST(Containers, LabelsAreNeverWritten) {

@@ -78,7 +78,7 @@ ImageContents readd88(const std::vector<uint8_t>& f) {
         p += len;
         continue;
       }
-      if (status != kNoDataMark && !bad && len >= x.size) {
+      if (status != kNoDataMark && !bad && len >= x.size && !out.held(r[2])) {
         x.held = true;
         x.flagged = r[7] == kDeleted || status == kDeleted;
         x.at = uint32_t(c.store.size());

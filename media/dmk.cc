@@ -39,6 +39,8 @@ bool readtrack(const uint8_t* t, size_t len, bool singlebytes, ImageContents& c,
     if (crc != (byte(5) << 8 | byte(6))) continue;  // no sector is known by it
     uint8_t code = uint8_t(byte(4));
     if (code > 6) continue;  // past kMaxSectorBytes: no disk we read has one
+    // A second sound copy adds nothing, and a file could point at one many times.
+    if (out.held(uint8_t(byte(3)))) continue;
     ImageSector s;
     s.id = uint8_t(byte(3));
     s.size = uint16_t(128u << code);
