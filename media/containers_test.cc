@@ -239,6 +239,29 @@ TEST(Containers, CutShortAndLyingFiles) {
   }
 }
 
+// Headers that describe no floppy are refused, saying why.
+TEST(Containers, HeadersOfNoFloppy) {
+  TempDir t;
+  makedisk(t, "raw.img", "-f 720");
+  std::string raw = testing::readall(t / "raw.img");
+  std::string msa = testing::msaimage(raw, {}), dmk = testing::dmkimage(raw, {});
+  msa[2] = 0x03, msa[3] = char(0xE8);  // 1000 sectors a track
+  dmk[2] = 0x01, dmk[3] = char(0x80);  // tracks of 32769 bytes
+  const struct {
+    const char* name;
+    std::string image, problem;
+  } cases[] = {
+      {"MSA", msa,
+       "is an MSA image that holds no sectors: it describes no disk: 1000 sectors a track, 2 "
+       "sides, tracks 0 to 79"},
+      {"DMK", dmk, "is a DMK image that holds no sectors: it gives its tracks 32769 bytes"},
+  };
+  for (const auto& c : cases) {
+    testing::writeall(t / "d.img", c.image);
+    EXPECT_EQ(seen(t / "d.img"), "not ready: " + c.problem) << c.name;
+  }
+}
+
 // A header may claim any disk in a few bytes: what lies past the limit is not
 // unpacked, and the line says so.
 TEST(Containers, ReadersStopAtTheLimit) {
@@ -280,20 +303,6 @@ TEST(Containers, LabelsAreNeverWritten) {
   }
 }
 
-// No raw FAT image, PC or Atari, is taken for one of these formats.
-TEST(Containers, RawImagesAreNoContainer) {
-  TempDir t;
-  ASSERT_TRUE(
-      t.sh("mformat -C -f 360 -i a.img :: && mformat -C -f 1440 -i b.img :: && "
-           "mkfs.fat -C c.img 720 >/dev/null && mkfs.fat -C -F 16 d.img 20480 >/dev/null && "
-           "hmsa e.st DS >/dev/null && dd if=/dev/zero of=f.img bs=512 count=720 2>/dev/null"));
-  for (const char* name : {"a.img", "b.img", "c.img", "d.img", "e.st", "f.img"}) {
-    std::string f = testing::readall(t / name);
-    std::vector<uint8_t> head(f.begin(), f.begin() + long(std::min(f.size(), kProbeBytes)));
-    EXPECT_EQ(imageformat(head.data(), head.size(), name), std::nullopt) << name;
-  }
-}
-
 // An mkfs.fat disk with its boot sector made over as an Atari one.
 std::string atari(std::string img) {
   img[0] = img[1] = img[2] = 0;  // no x86 jump
@@ -303,6 +312,21 @@ std::string atari(std::string img) {
   uint32_t spf = uint8_t(img[22]) | uint8_t(img[23]) << 8;
   for (uint32_t f = 0; f < uint8_t(img[16]); ++f) img[512 + f * spf * 512] = 0;  // and the FATs
   return img;
+}
+
+// No raw FAT image, PC or Atari, is taken for one of these formats.
+TEST(Containers, RawImagesAreNoContainer) {
+  TempDir t;
+  ASSERT_TRUE(
+      t.sh("mformat -C -f 360 -i a.img :: && mformat -C -f 1440 -i b.img :: && "
+           "mkfs.fat -C c.img 720 >/dev/null && mkfs.fat -C -F 16 d.img 20480 >/dev/null && "
+           "hmsa e.st DS >/dev/null && dd if=/dev/zero of=f.img bs=512 count=720 2>/dev/null"));
+  testing::writeall(t / "g.st", atari(testing::readall(t / "c.img")));
+  for (const char* name : {"a.img", "b.img", "c.img", "d.img", "e.st", "f.img", "g.st"}) {
+    std::string f = testing::readall(t / name);
+    std::vector<uint8_t> head(f.begin(), f.begin() + long(std::min(f.size(), kProbeBytes)));
+    EXPECT_EQ(imageformat(head.data(), head.size(), name), std::nullopt) << name;
+  }
 }
 
 TEST(Containers, AtariBootSectors) {

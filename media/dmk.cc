@@ -87,8 +87,9 @@ bool dmkfile(const uint8_t* h, size_t n) {
   // Reserved bytes, and bytes 12-15 zero: not the description of a real drive.
   for (size_t i = 5; i < kHeader; ++i)
     if (h[i]) return false;
+  // A track longer than kMaxTrack is the reader's to refuse, with its reason.
   uint32_t len = get16(h + 2), first = get16(h + kHeader) & kOffset;
-  if (len <= kTable || len > kMaxTrack || first < kTable || first >= len) return false;
+  if (len <= kTable || first < kTable || first >= len) return false;
   return kHeader + first < n && h[kHeader + first] == kIdMark;
 }
 

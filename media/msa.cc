@@ -42,8 +42,9 @@ bool unpack(const uint8_t* b, size_t n, size_t max, std::vector<uint8_t>& out) {
 
 bool msafile(const uint8_t* h, size_t n) {
   if (n < kHeader || be16(h) != 0x0E0F) return false;
-  uint32_t perTrack = be16(h + 2), sides = be16(h + 4), first = be16(h + 6), last = be16(h + 8);
-  return perTrack >= 1 && perTrack <= kMaxPerTrack && sides <= 1 && first <= last;
+  // A geometry past any floppy's is the reader's to refuse, with its reason.
+  uint32_t sides = be16(h + 4), first = be16(h + 6), last = be16(h + 8);
+  return be16(h + 2) >= 1 && sides <= 1 && first <= last;
 }
 
 ImageContents readmsa(const std::vector<uint8_t>& f) {
