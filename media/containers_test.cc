@@ -130,56 +130,36 @@ TEST(Containers, LostSectorsAreBadSectors) {
   std::string raw = testing::readall(t / "raw.img");
   uint64_t docs = firstfolder(raw, 512);
   std::string n = std::to_string(docs);
-  auto dmk = [&](Fault f) {
-    DmkSpec s;
-    s.faults = {{docs, f}};
-    return dmkimage(raw, s);
-  };
-  auto d88 = [&](Fault f) {
-    D88Spec s;
-    s.faults = {{docs, f}};
-    return d88image(raw, s);
+  auto image = [&](const std::string& format, Fault f) {
+    DmkSpec dmk;
+    D88Spec d88;
+    dmk.faults = d88.faults = {{docs, f}};
+    return format == "DMK" ? dmkimage(raw, dmk) : d88image(raw, d88);
   };
   const struct {
-    const char* name;
-    std::string image;
-    std::vector<std::string> lines;
+    const char* format;
+    Fault fault;
+    bool crc;  // a line counts it among the sectors that failed their CRC
   } cases[] = {
-      {"DMK data CRC",
-       dmk(Fault::kDataCrc),
-       {"the DMK image holds 1 sector whose data fail their CRC",
-        "the DMK image: sector " + n + " is missing and read as bad"}},
-      {"DMK ID CRC",
-       dmk(Fault::kIdCrc),
-       {"the DMK image: sector " + n + " is missing and read as bad"}},
-      {"DMK sector not on its track",
-       dmk(Fault::kGone),
-       {"the DMK image: sector " + n + " is missing and read as bad"}},
-      {"D88 data CRC",
-       d88(Fault::kDataCrc),
-       {"the D88 image holds 1 sector whose data fail their CRC",
-        "the D88 image: sector " + n + " is missing and read as bad"}},
-      {"D88 ID CRC",
-       d88(Fault::kIdCrc),
-       {"the D88 image: sector " + n + " is missing and read as bad"}},
-      {"D88 no data mark",
-       d88(Fault::kNoData),
-       {"the D88 image: sector " + n + " is missing and read as bad"}},
-      {"D88 record left out",
-       d88(Fault::kGone),
-       {"the D88 image: sector " + n + " is missing and read as bad"}},
+      {"DMK", Fault::kDataCrc, true}, {"DMK", Fault::kIdCrc, false}, {"DMK", Fault::kGone, false},
+      {"D88", Fault::kDataCrc, true}, {"D88", Fault::kIdCrc, false}, {"D88", Fault::kNoData, false},
+      {"D88", Fault::kGone, false},
   };
   for (const auto& c : cases) {
-    testing::writeall(t / "d.img", c.image);
+    std::string name = c.format + std::string(" fault ") + std::to_string(int(c.fault));
+    testing::writeall(t / "d.img", image(c.format, c.fault));
     std::vector<std::string> warnings;
     std::string got = seen(t / "d.img", &warnings);
-    EXPECT_NE(got.find("\\DOCS 16 "), std::string::npos) << c.name << got;
-    EXPECT_EQ(got.find("\\DOCS\\RAND.BIN"), std::string::npos) << c.name << got;
-    EXPECT_NE(got.find("\\EMPTY\\."), std::string::npos) << c.name << got;
-    std::vector<std::string> want = c.lines;
-    want.insert(want.end() - 0, "the image is cut short inside \\DOCS");
-    std::multiset<std::string> w(warnings.begin(), warnings.end()), e(want.begin(), want.end());
-    EXPECT_EQ(w, e) << c.name << ":\n" << joined(warnings);
+    EXPECT_NE(got.find("\\DOCS 16 "), std::string::npos) << name << got;
+    EXPECT_EQ(got.find("\\DOCS\\RAND.BIN"), std::string::npos) << name << got;
+    EXPECT_NE(got.find("\\EMPTY\\."), std::string::npos) << name << got;
+    std::string the = "the " + std::string(c.format) + " image";
+    std::multiset<std::string> want{the + ": sector " + n + " is missing and read as bad",
+                                    "the image is cut short inside \\DOCS"};
+    if (c.crc) want.insert(the + " holds 1 sector whose data fail their CRC");
+    EXPECT_EQ(std::multiset<std::string>(warnings.begin(), warnings.end()), want)
+        << name << ":\n"
+        << joined(warnings);
   }
 }
 
