@@ -342,6 +342,20 @@ TEST(Containers, AtariBootSectors) {
       EXPECT_EQ(got, "not ready: is not a FAT disk: there are no reserved sectors") << c.name;
     }
   }
+  // A raw .ST takes a new label where the disk's root lies, and nothing else changes.
+  testing::writeall(t / "d.st", st);
+  {
+    auto d = fatdisk(t / "d.st");
+    ASSERT_TRUE(d->ready().ok);
+    ASSERT_TRUE(d->writelabel(std::string("PRESERVED  "), "RENAMED    ", now()).ok);
+  }
+  std::string renamed = testing::readall(t / "d.st"), wantrenamed = want;
+  wantrenamed.replace(wantrenamed.find("PRESERVED"), 9, "RENAMED  ");
+  wantrenamed.replace(wantrenamed.find("PRESERVE.D"), 10, "RENAMED");
+  EXPECT_EQ(seen(t / "d.st"), wantrenamed);
+  size_t changed = 0;
+  for (size_t i = 0; i < st.size(); ++i) changed += st[i] != renamed[i];
+  EXPECT_LE(changed, 2u * 11);  // the root entry's name and the boot sector's copy
   // Hatari's own blank disk, files copied on by mtools, and its MSA.
   ASSERT_TRUE(
       t.sh("hmsa blank.st DS >/dev/null && printf 'hello\\n' > HELLO.TXT && "
