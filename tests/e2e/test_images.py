@@ -159,6 +159,31 @@ class Images(Case):
         s.expect(PROMPT)
         self.quit(s, warn=True)
 
+    def test_a_sector_failing_its_crc_in_a_dmk_is_a_bad_sector(self):
+        raw = self.read("raw.img")
+        games = next(n for n in range(1, len(raw) // 512)
+                     if raw[n * 512:n * 512 + 12] == b".          \x10")
+        dmk = bytearray(self.read("DISK.DMK"))
+        at = dmk.find(b"\xfb" + raw[games * 512:(games + 1) * 512])
+        self.assertGreater(at, 0)
+        dmk[at + 100] ^= 0xFF  # the data no longer agree with their CRC
+        self.write("CRC.DMK", bytes(dmk))
+        path = self.path("CRC.DMK")
+        s = self.start(env={"TAVO_A": path}, config=configbytes(arc=True))
+        s.expect(PROMPT)
+        s.send("A")
+        s.expect(HIT)
+        s.send(" ")
+        s.expect("Drive A: %s: the DMK image holds 1 sector whose data fail their CRC\n" % path)
+        s.expect("Drive A: %s: the DMK image: sector %d is missing and read as bad\n"
+                 % (path, games))
+        s.expect("Drive A: %s: the image is cut short inside \\GAMES\n" % path)
+        s.expect("A:\\DOCS\\*.*")  # the next folder is still read
+        s.expect(HIT)
+        s.send("\r")
+        s.expect(PROMPT)
+        self.quit(s, warn=True)
+
 
 if __name__ == "__main__":
     main()
