@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -190,6 +191,17 @@ class HostFiles : public Files {
   }
   std::unique_ptr<OutStream> printer() override { return hostprinter(); }
   bool exists(std::string_view typed) override { return openread(typed) != nullptr; }
+  std::string whynot(std::string_view typed) override {
+    Where w = resolve(typed);
+    if (w.kind == Where::kNone) return "no such file within reach";
+    if (w.kind == Where::kDrive) return drives_.open(w.path) ? "" : "not found in the drive";
+    struct stat st;
+    if (::stat(w.path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (::access(w.path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return {};
+  }
   bool remove(std::string_view typed) override {
     Where w = resolve(typed);
     if (w.kind != Where::kHost || !w.existing) return false;

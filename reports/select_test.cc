@@ -104,17 +104,20 @@ TEST_F(Select, RefusedAndAbandonedDialogs) {
       {"5,3\n1/2\n", "\x1b[K5,3\nEnter earliest date (MM/DD/YY): \x1b[K1/2\n\n\aWhat?\n", 2, {5}},
       {"5\n\n", "\x1b[K5\nEnter earliest date (MM/DD/YY): \n\n\aWhat?\n", 1, {5}},
       // Years DOS dates cannot hold are refused, not moved to the nearest one.
-      {"5\n1/1/1979\n", "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/1979\n\n\aWhat?\n", 1,
+      {"5\n1/1/1979\n",
+       "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/1979\n\n\aWhat?\n",
+       1,
        {5}},
       {"5\n1/1/80\n1/1/2108\n",
        "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/80\n"
        "Enter latest date (MM/DD/YY): \x1b[K1/1/2108\n\n\aWhat?\n",
        1,
        {5}},
-      {"5\n1/1/100\n", "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/100\n\n\aWhat?\n", 1,
+      {"5\n1/1/100\n",
+       "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/100\n\n\aWhat?\n",
+       1,
        {5}},
-      {"5\n1/1/-1\n", "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/-1\n\n\aWhat?\n", 1,
-       {5}},
+      {"5\n1/1/-1\n", "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/-1\n\n\aWhat?\n", 1, {5}},
   };
   const std::string head = kSelect;
   for (const auto& c : cases) {
