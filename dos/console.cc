@@ -70,12 +70,14 @@ Key Console::bioskey() {
     ahead_.reset();
     return k;
   }
-  while (!nextkey(k)) {
-    if (onendofinput) onendofinput();
-    endrun(1, "dornavik: no more keyboard input\n");
-  }
+  if (!nextkey(k)) endinput();
   ++keycount;
   return k;
+}
+
+void Console::endinput() {
+  if (onendofinput) onendofinput();
+  endrun(1, "dornavik: no more keyboard input\n");
 }
 
 uint8_t Console::dosread(bool echo) {
@@ -100,6 +102,7 @@ uint8_t Console::dosread(bool echo) {
 }
 
 void Console::checkbreak() {
+  if (!endsignal().empty()) endinput();
   if (!ahead_) {
     Key k;
     if (pollkey(k)) ahead_ = k;

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,8 +48,8 @@ void rawagain() {
 void onbreak(int) {
   Console::breakflag = 1;
 }
-void onhangup(int) {
-  hungup = 1;
+void onhangup(int sig) {
+  hungup = sig;
 }
 
 // A stop (Ctrl-Z, or SIGTSTP from outside) leaves the terminal as the shell
@@ -131,6 +132,12 @@ class TerminalConsole : public Console {
     catchends();
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);  // a file-size limit makes a write fail, not the program
+  }
+
+  std::string endsignal() const override {
+    if (!hungup) return {};
+    const char* name = sigabbrev_np(hungup);
+    return name ? std::string("SIG") + name : "signal " + std::to_string(hungup);
   }
 
   void put(std::string_view bytes) override {
