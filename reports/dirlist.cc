@@ -185,6 +185,7 @@ void dirlist(platform::Dos& dos, int mode) {
     out->close();
     return;
   }
+  watchbreak(con, *out);
   Run r{dos, mode, target.letter, *out};
   endlisting(con, *out, listfiles(r), target.letter);
 }
