@@ -5,8 +5,23 @@ include(GNUInstallDirs)
 # Plain `cmake --install` strips too: the programs carry no debugging data.
 install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 install(TARGETS dornavik dornavik-merge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/dornavik.1 man/dornavik-merge.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages and the changelog go out compressed, as Debian wants them; -n
+# keeps the name and time out, so the same sources give the same package.
+set(DORNAVIK_GZIPPED)
+foreach(doc man/dornavik.1 man/dornavik-merge.1 cmake/debian/changelog)
+  get_filename_component(base ${doc} NAME)
+  set(gz ${CMAKE_BINARY_DIR}/gz/${base}.gz)
+  add_custom_command(OUTPUT ${gz}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gz
+                     COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/${doc} > ${gz}
+                     DEPENDS ${CMAKE_SOURCE_DIR}/${doc} VERBATIM)
+  list(APPEND DORNAVIK_GZIPPED ${gz})
+endforeach()
+add_custom_target(gzipped ALL DEPENDS ${DORNAVIK_GZIPPED})
+install(FILES ${CMAKE_BINARY_DIR}/gz/dornavik.1.gz ${CMAKE_BINARY_DIR}/gz/dornavik-merge.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md docs/database-format.md docs/config-format.md docs/scanning.md
+              cmake/debian/copyright ${CMAKE_BINARY_DIR}/gz/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME dornavik)
@@ -17,7 +32,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "floppy disks (real drives, disk images or folders) in one database, with\n"
     "comments, categories, listings and reports; dornavik-merge merges two\n"
     "databases. A re-creation of a 1986 MS-DOS program for 80x25 terminals.")
-set(CPACK_PACKAGE_CONTACT "dornavik developers <dornavik@localhost>")
+set(CPACK_PACKAGE_CONTACT "dornavik developers <dornavik@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
