@@ -50,4 +50,9 @@ if(DORNAVIK_TESTS)
   add_test(NAME manpages
            COMMAND sh -c "out=$(groff -man -Tutf8 -ww -z \"$0\" \"$1\" 2>&1); [ -z \"$out\" ] || { echo \"$out\"; exit 1; }"
                    ${CMAKE_SOURCE_DIR}/man/dornavik.1 ${CMAKE_SOURCE_DIR}/man/dornavik-merge.1)
+  # What the README promises the page tells: the editor's keys, the listings'
+  # targets, the changer and the printer.
+  add_test(NAME manpage-topics
+           COMMAND sh -c "for t in 'THE COMMENT EDITOR' LISTINGS F1 F10 INSERT DEL Ctrl+Left Alt+ 'disk changer' PRN: TAVOPRN FIFO; do grep -qF \"$t\" \"$0\" || { echo \"missing: $t\"; exit 1; }; done"
+                   ${CMAKE_SOURCE_DIR}/man/dornavik.1)
 endif()
