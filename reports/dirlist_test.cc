@@ -307,7 +307,7 @@ TEST_F(Dirlist, SignalEndsTheListingAtTheNextEntry) {
   sigcon.onendofinput = [] { throw Ended{}; };
   sigcon.type("0\ns0\n");
   platform::Dos sdos{sigcon, faulty, drives};
-  EXPECT_THROW(dirlist(sdos, 1), Ended);
+  EXPECT_THROW(dirlist(sdos, ListMode::print), Ended);
   EXPECT_EQ(sigcon.out.substr(sigcon.out.find("  File name \n")), "  File name \nA           \n");
 }
 
