@@ -44,6 +44,11 @@ struct HostFilesTest : ::testing::Test {
     return s;
   }
   std::string p(const std::string& rel) { return t / rel; }
+  /// Data/fifo, with a reader that reads only when told: its descriptor.
+  int fifo() {
+    if (::mkfifo(p("Data/fifo").c_str(), 0666) != 0) return -1;
+    return ::open(p("Data/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  }
 };
 
 TEST_F(HostFilesTest, ComponentsMatchWhateverTheirCase) {
@@ -278,8 +283,7 @@ TEST_F(HostFilesTest, DrivePrefixesStayInsideTheFolder) {
 // A typed listing name that stands for a FIFO or a device, in any case, is
 // written to in place; no file ever appears beside it.
 TEST_F(HostFilesTest, ListingsGoIntoFifosAndDevicesInPlace) {
-  ASSERT_EQ(::mkfifo(p("Data/fifo").c_str(), 0666), 0);
-  int reader = ::open(p("Data/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  int reader = fifo();
   ASSERT_GE(reader, 0);
   auto out = files->listing(p("DATA/FIFO"));
   ASSERT_TRUE(out);
@@ -324,8 +328,7 @@ TEST_F(HostFilesTest, OutputNamesWithWildcardsAreRefused) {
 // A FIFO whose reader stops reading: a write waits only until the watcher
 // says stop, keeps the rest for the next write, and a close drops it.
 TEST_F(HostFilesTest, AStalledDeviceGivesWayToItsWatcher) {
-  ASSERT_EQ(::mkfifo(p("Data/fifo").c_str(), 0666), 0);
-  int reader = ::open(p("Data/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  int reader = fifo();
   ASSERT_GE(reader, 0);
   auto out = files->listing(p("Data/fifo"));
   ASSERT_TRUE(out);

@@ -307,17 +307,18 @@ class Stalled(Case):
     def loaded(self, env):
         s = self.start(env=env)
         s.expect(PROMPT)
-        s.send("g\r")
-        s.expect("\n\nLoading...\n")
-        s.expect(PROMPT)
+        self.load(s)
         return s
 
-    def printing(self, s, select="0", spec=None):
+    def toprinter(self, s):
         s.send("P")
         s.expect(SORTS)
         s.send("0\r")
         s.expect(TARGET)
         s.send("p")
+
+    def printing(self, s, select="0", spec=None):
+        self.toprinter(s)
         s.expect(SELECT)
         s.send(select + "\r")
         if spec:
@@ -326,6 +327,16 @@ class Stalled(Case):
         s.expect(READY)
         s.send(" ")
         time.sleep(0.3)  # into the wait for the printer
+
+    def broken_off(self, s):
+        """Ctrl-C and Yes: the rest is dropped and the menu is back, no error."""
+        s.send("\x03")
+        s.expect("^C\nAbort printing (Y/N)?  \b")
+        s.send("y")
+        s.expect("y\n")
+        s.expect(PROMPT)
+        self.assertNotIn(b"Output error", s.seen)
+        self.quit(s)
 
     def drain(self):
         """Reads the FIFO in the background until the returned stop() is called;
@@ -356,11 +367,7 @@ class Stalled(Case):
     def test_a_fifo_nobody_reads_is_no_printer(self):
         os.mkfifo(self.path("nobody"))
         s = self.loaded({"TAVOPRN": self.path("nobody")})
-        s.send("P")
-        s.expect(SORTS)
-        s.send("0\r")
-        s.expect(TARGET)
-        s.send("p")
+        self.toprinter(s)
         s.expect("p\n" + BEL + "Unable to open PRN: for output\n")
         s.expect(PROMPT)
         self.quit(s)
@@ -381,13 +388,7 @@ class Stalled(Case):
                                        b"         Root\r\n"))
         # Broken off: the rest is dropped and the menu is back.
         self.printing(s)
-        s.send("\x03")
-        s.expect("^C\nAbort printing (Y/N)?  \b")
-        s.send("y")
-        s.expect("y\n")
-        s.expect(PROMPT)
-        self.assertNotIn(b"Output error", s.seen)
-        self.quit(s)
+        self.broken_off(s)
 
     def test_break_while_the_end_of_a_listing_waits(self):
         # The pipe is full before the listing starts; its one line waits at the close.
@@ -400,13 +401,7 @@ class Stalled(Case):
         os.close(writer)
         s = self.loaded({"TAVOPRN": self.path("paper")})
         self.printing(s, select="1", spec="f0001.dat")
-        s.send("\x03")
-        s.expect("^C\nAbort printing (Y/N)?  \b")
-        s.send("y")
-        s.expect("y\n")
-        s.expect(PROMPT)
-        self.assertNotIn(b"Output error", s.seen)
-        self.quit(s)
+        self.broken_off(s)
 
 
 # A queue whose device is a file. CUPS writes to a file only through a filter,

@@ -88,9 +88,7 @@ class Terminal(Case):
             with self.subTest(sig=sig.name):
                 self.write("DORNAVIK.DIR", db.many(2500))
                 s = self.start(env={"TAVOCORE": "2000000"}, config=configbytes(maxfiles=3000))
-                s.send("g\r")
-                s.expect("\n\nLoading...\n")
-                s.expect(PROMPT)
+                self.load(s)
                 s.send("nBIG\rHUGE\r")
                 s.expect("Name changed to HUGE        in database.\n")
                 s.expect(PROMPT)
@@ -118,9 +116,7 @@ class Terminal(Case):
         s.expect("$ ")
         s.send(DORNAVIK + "\r")
         s.expect(PROMPT)
-        s.send("g\r")
-        s.expect("\n\nLoading...\n")
-        s.expect(PROMPT)
+        self.load(s)
         return s
 
     def resumes_raw(self, s):
