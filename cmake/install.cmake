@@ -5,16 +5,21 @@ include(GNUInstallDirs)
 # Plain `cmake --install` strips too: the programs carry no debugging data.
 install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 install(TARGETS dornavik dornavik-merge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The pages carry the project's version, filled in here.
+foreach(page dornavik.1 dornavik-merge.1)
+  configure_file(man/${page} man/${page} @ONLY)
+endforeach()
 # Manual pages and the changelog go out compressed, as Debian wants them; -n
 # keeps the name and time out, so the same sources give the same package.
 set(DORNAVIK_GZIPPED)
-foreach(doc man/dornavik.1 man/dornavik-merge.1 cmake/debian/changelog)
+foreach(doc ${CMAKE_BINARY_DIR}/man/dornavik.1 ${CMAKE_BINARY_DIR}/man/dornavik-merge.1
+        ${CMAKE_SOURCE_DIR}/cmake/debian/changelog)
   get_filename_component(base ${doc} NAME)
   set(gz ${CMAKE_BINARY_DIR}/gz/${base}.gz)
   add_custom_command(OUTPUT ${gz}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gz
-                     COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/${doc} > ${gz}
-                     DEPENDS ${CMAKE_SOURCE_DIR}/${doc} VERBATIM)
+                     COMMAND gzip -9n -c ${doc} > ${gz}
+                     DEPENDS ${doc} VERBATIM)
   list(APPEND DORNAVIK_GZIPPED ${gz})
 endforeach()
 add_custom_target(gzipped ALL DEPENDS ${DORNAVIK_GZIPPED})
@@ -49,7 +54,7 @@ if(DORNAVIK_TESTS)
   # The manual pages format without a warning.
   add_test(NAME manpages
            COMMAND sh -c "out=$(groff -man -Tutf8 -ww -z \"$0\" \"$1\" 2>&1); [ -z \"$out\" ] || { echo \"$out\"; exit 1; }"
-                   ${CMAKE_SOURCE_DIR}/man/dornavik.1 ${CMAKE_SOURCE_DIR}/man/dornavik-merge.1)
+                   ${CMAKE_BINARY_DIR}/man/dornavik.1 ${CMAKE_BINARY_DIR}/man/dornavik-merge.1)
   # What the README promises the page tells: the editor's keys, the listings'
   # targets, the changer and the printer.
   add_test(NAME manpage-topics

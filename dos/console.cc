@@ -63,14 +63,15 @@ uint64_t keysread() {
   return keycount;
 }
 
-Key Console::bioskey() {
+Key Console::bioskey(bool redraws) {
   Key k;
   if (ahead_) {
     k = *ahead_;
     ahead_.reset();
     return k;
   }
-  if (!nextkey(k)) endinput();
+  // A redraw counts as a key too: a stop may have been the time to change disks.
+  if (!(redraws ? nextscreenkey(k) : nextkey(k))) endinput();
   ++keycount;
   return k;
 }

@@ -57,7 +57,7 @@ class Disk {
   /// The host directory behind the disk, empty for an image or device.
   virtual std::string hostroot() const { return {}; }
 
-  /// Where damage found while reading is reported (drives.cc adds the drive).
+  /// Where damage found while reading is reported (HostDrives adds the drive).
   std::function<void(const std::string&)> warn;
 };
 
@@ -65,6 +65,9 @@ class Disk {
 /// rename needs the label it names (matched as DOS matched names, with E5h as
 /// stored), a new label needs none. ok, or why not.
 Status labelwrite(const std::optional<Entry>& current, const std::optional<std::string>& old11);
+
+/// The label of a ready disk as DOS showed it, exactly 11 bytes; none without one.
+std::optional<std::string> shownlabel(Disk& d);
 
 /// The DOS services over whatever Disk is in each drive: find first with DOS's
 /// attribute and wildcard rules, the label as DOS showed it, label writes
