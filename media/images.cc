@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dos/dosname.h"
+#include "media/captures.h"
 #include "media/sectorimage.h"
 
 namespace platform {
@@ -29,9 +30,16 @@ class Bytes : public Source {
   std::vector<uint8_t> b_;
 };
 
-// "an ImageDisk", "a TeleDisk".
+// "an ImageDisk", "a TeleDisk", "an SCP": by the sound of its first letter.
 std::string aformat(const std::string& format) {
-  return (format[0] == 'I' ? "an " : "a ") + format;
+  return (std::string_view("AEFHILMNORSX8").find(format[0]) != std::string_view::npos ? "an "
+                                                                                      : "a ") +
+         format;
+}
+
+// Flux captures are larger than the sectors they hold by far.
+bool capture(const std::string& format) {
+  return format == "SCP";
 }
 
 // The Source over what was read, with what to tell the user about it.
@@ -54,6 +62,10 @@ std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std:
   if (n >= 2 && (std::memcmp(head, "TD", 2) == 0 || std::memcmp(head, "td", 2) == 0))
     return "TeleDisk";
   if (n >= 3 && std::memcmp(head, "CQ\x14", 3) == 0) return "CopyQM";
+  if (n >= 8 && (std::memcmp(head, "HXCPICFE", 8) == 0 || std::memcmp(head, "HXCHFEV3", 8) == 0))
+    return "HFE";
+  if (n >= 3 && std::memcmp(head, "SCP", 3) == 0) return "SCP";
+  if (n >= 4 && std::memcmp(head, "86BF", 4) == 0) return "86F";
   if (endsincfi(name)) return "CFI";  // known by its track chain only
   return std::nullopt;
 }
@@ -62,23 +74,27 @@ ImageContents readimage(const std::string& format, std::vector<uint8_t> file) {
   return format == "ImageDisk"  ? readimd(std::make_shared<Bytes>(std::move(file)))
          : format == "TeleDisk" ? readteledisk(file)
          : format == "CopyQM"   ? readcopyqm(file)
+         : format == "HFE"      ? readhfe(file)
+         : format == "86F"      ? read86f(file)
+         : format == "SCP"      ? readscp(std::make_shared<Bytes>(std::move(file)))
                                 : readcfi(file);
 }
 
 std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::string& path,
                                        Status& st, std::vector<std::string>& notes) {
   st = {};
-  uint8_t head[4] = {};
+  uint8_t head[8] = {};
   size_t n = file->readat(head, sizeof head, 0);
   auto format = imageformat(head, n, path);
   uint64_t size = file->size();
   if (!format || size == 0) return file;
-  if (size > kMaxImageBytes) {
+  if (size > (capture(*format) ? kMaxCaptureBytes : kMaxImageBytes)) {
     if (*format == "CFI") return file;
     st = Status::fail("is too large for " + aformat(*format) + " image of a floppy");
     return nullptr;
   }
   if (*format == "ImageDisk") return opened(readimd(file), *format, st, notes);
+  if (capture(*format)) return opened(readscp(file), *format, st, notes);
   std::vector<uint8_t> bytes(size);
   if (file->readat(bytes.data(), bytes.size(), 0) != bytes.size()) {
     st = Status::fail("cannot be read to its end");
