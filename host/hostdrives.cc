@@ -11,6 +11,7 @@
 #include "dos/dosname.h"
 #include "dos/system.h"
 #include "host/host.h"
+#include "media/captures.h"
 #include "media/disk.h"
 
 namespace platform {
@@ -41,7 +42,16 @@ std::vector<std::string> expand(const std::string& spec) {
       for (size_t i = 0; i < g.gl_pathc; ++i) found.push_back(g.gl_pathv[i]);
     ::globfree(&g);
     std::sort(found.begin(), found.end());
-    out.insert(out.end(), found.begin(), found.end());
+    // The streams of one KryoFlux capture are one disk: their folder.
+    for (const std::string& f : found) {
+      size_t slash = f.rfind('/');
+      std::string folder = slash == std::string::npos ? "." : f.substr(0, slash);
+      uint32_t cyl, head;
+      if (!streamname(f.substr(slash + 1), cyl, head))
+        out.push_back(f);
+      else if (out.empty() || out.back() != folder)
+        out.push_back(folder);
+    }
   }
   return out;
 }
@@ -189,7 +199,8 @@ class HostDrives : public DosDrives {
         if (!s->disk) {
           struct stat st;
           bool known = ::stat(path.c_str(), &st) == 0, dir = known && S_ISDIR(st.st_mode);
-          s->disk = dir ? hostdirdisk(path) : fatdisk(path, known ? &st : nullptr);
+          s->disk =
+              dir && !streamfolder(path) ? hostdirdisk(path) : fatdisk(path, known ? &st : nullptr);
           s->disk->warn = [this, drive, path](const std::string& p) {
             if (warn) warn(prefix(drive) + path + ": " + p);
           };

@@ -31,6 +31,9 @@ struct StreamFile {
 bool streamname(const std::string& name, uint32_t& cyl, uint32_t& head);
 /// The files of a capture, in any order, as one disk.
 ImageContents readkryoflux(const std::vector<StreamFile>& files);
+/// The disk a KryoFlux capture holds, as preservedimage() gives an image's.
+std::shared_ptr<Source> streamdisk(const std::vector<StreamFile>& files, Status& st,
+                                   std::vector<std::string>& notes);
 /// One stream's flux intervals, in ticks of tickns nanoseconds (its own clock
 /// when it gives one); false, with why, when it is no stream.
 bool kryofluxstream(const uint8_t* p, size_t n, std::vector<uint32_t>& flux, double& tickns,

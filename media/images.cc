@@ -80,6 +80,12 @@ ImageContents readimage(const std::string& format, std::vector<uint8_t> file) {
                                 : readcfi(file);
 }
 
+std::shared_ptr<Source> streamdisk(const std::vector<StreamFile>& files, Status& st,
+                                   std::vector<std::string>& notes) {
+  st = {};
+  return opened(readkryoflux(files), "KryoFlux", st, notes);
+}
+
 std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::string& path,
                                        Status& st, std::vector<std::string>& notes) {
   st = {};

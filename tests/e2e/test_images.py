@@ -21,7 +21,7 @@ def run(*args, cwd=None):
 
 class Images(Case):
     def setUp(self):
-        super().setUp()
+        Case.setUp(self)  # also the setUp of test_captures.Captures
         for t in TOOLS:
             self.assertTrue(shutil.which(t), t + " is not installed (tools/test installs it)")
         work = self.path("work")
