@@ -4,10 +4,9 @@
 //   sectors=N rate=KBITS rpm=N gap3=N cyls=N heads=N revs=N index=CELLS seed=N
 //   fm doubled  garble=C,H,S,REV[,REV...]  weak=C,H,S,REV[,REV...]
 //   deleted=C,H,S  fmsector=C,H,S
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -89,7 +88,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (format == "kryoflux") {
-    ::mkdir(out.c_str(), 0777);
+    std::filesystem::create_directories(out);
     for (const auto& [name, bytes] : kryofluxfiles(raw, g, r, d)) writeall(out + "/" + name, bytes);
     return 0;
   }
