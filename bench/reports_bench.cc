@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   // The S option's dialog, answered.
   auto sortby = [&](const char* reply) {
     con.type(reply);
-    if (reports::getsort(con) != 0) std::abort();
+    if (reports::getsort(con) != console::Outcome::done) std::abort();
   };
   const std::string gnu = "LC_ALL=C sort -t'|' ";
   double floor = seconds([] {}, [] { run("true"); }, rounds);
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   double find = seconds([] {},
                         [&] {
                           con.type("1\nA*.T?T\n ");
-                          reports::dirlist(dos, 0);
+                          reports::dirlist(dos, reports::ListMode::find);
                         },
                         rounds);
   for (uint16_t n = 0; n < cat.nfiles; n++) listed += reports::selfile(cat.order[n]) == 0;

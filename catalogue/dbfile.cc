@@ -149,7 +149,7 @@ void putqel(platform::Dos& dos, int bak) {
         return;
       }
       con.print("Old file renamed %s\n", shown(bakname).c_str());
-    } else if (console::askover(con, dos.files, outname) == 1) {
+    } else if (console::askover(con, dos.files, outname) == console::Outcome::abandoned) {
       con.print("Database not saved\n");
       return;
     }

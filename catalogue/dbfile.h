@@ -7,10 +7,13 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/dbstream.h"
 #include "dos/dos.h"
+#include "dos/textio.h"
 
 namespace catalogue {
+
+using platform::BufIn;
+using platform::BufOut;
 
 /// The remembered database name: none until the first W or G, then the
 /// completed name last used, whether or not that save or load succeeded.

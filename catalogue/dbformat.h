@@ -10,9 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/dbstream.h"
+#include "dos/textio.h"
 
 namespace catalogue {
+
+using platform::BufIn;
+using platform::BufOut;
 
 constexpr char kMagic[] = "DORNAVIK";
 constexpr char kVersion[] = "3.0";

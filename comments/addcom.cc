@@ -381,7 +381,7 @@ std::optional<Step> walk(Editor& ed, const Selection& sel) {
 
 void addcom(platform::Dos& dos, const Selection& sel) {
   Console& con = dos.con;
-  if (!sel.getsel(dos)) return;
+  if (sel.getsel(dos) == console::Outcome::abandoned) return;
   frame(con);
   keyhelp(con);
   Editor ed(dos);
@@ -401,7 +401,7 @@ void addcom(platform::Dos& dos, const Selection& sel) {
         con.put("No more matching files, enter new file spec: ");
         console::normal(con);
         console::eraseeol(con);
-        if (sel.newspec(con) == 0) {
+        if (sel.newspec(con) == console::Outcome::done) {
           console::moveto(con, 15, 1);
           console::eraseeol(con);
           continue;

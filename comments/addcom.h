@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "console/conio.h"
 #include "dos/dos.h"
 
 namespace comments {
@@ -15,14 +16,14 @@ constexpr int kTextLen = 64;
 /// What the walk asks of the file selection. The program's one is `selection()`;
 /// tests may hand in their own.
 struct Selection {
-  /// The selection dialog: 1 when the walk may go on, 0 when it was abandoned.
-  int (*getsel)(platform::Dos& dos);
+  /// The selection dialog: done when the walk may go on.
+  console::Outcome (*getsel)(platform::Dos& dos);
   /// 1 when the file of this index is excluded, 0 when it passes.
   int (*selfile)(uint16_t index);
   /// True when the last dialog selected by file spec alone.
   bool (*specalone)();
-  /// Reads a new file spec into the selection: 0 when one was given.
-  int (*newspec)(platform::Console& con);
+  /// Reads a new file spec into the selection: done when one was given.
+  console::Outcome (*newspec)(platform::Console& con);
 };
 
 /// The selection of the S, P and C options.

@@ -54,7 +54,7 @@ struct FakeSelection {
   static inline int specs = 0;
   static inline int asked = 0;
   static Selection get() {
-    return {[](platform::Dos&) { return 1; },
+    return {[](platform::Dos&) { return console::Outcome::done; },
             [](uint16_t i) {
               for (uint16_t e : excluded)
                 if (e == i) return 1;
@@ -63,7 +63,7 @@ struct FakeSelection {
             [] { return alone; },
             [](platform::Console&) {
               asked++;
-              return specs-- > 0 ? 0 : 1;
+              return specs-- > 0 ? console::Outcome::done : console::Outcome::abandoned;
             }};
   }
 };

@@ -32,9 +32,9 @@ static void edit(platform::Console& con) {
   }
 }
 
-void categories(platform::Console& con, int mode) {
-  if (mode == 0) console::predefsetup();
-  if (mode == 1) edit(con);
+void categories(platform::Console& con, CategoryMode mode) {
+  if (mode == CategoryMode::setup) console::predefsetup();
+  if (mode == CategoryMode::edit) edit(con);
 }
 
 }  // namespace comments

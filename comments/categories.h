@@ -6,8 +6,10 @@
 
 namespace comments {
 
-/// Mode 0: the start-up set-up with the four defaults. Mode 1: the E dialog.
-/// Any other mode does nothing.
-void categories(platform::Console& con, int mode);
+/// What categories does: the start-up set-up with the four defaults, or the E
+/// dialog.
+enum class CategoryMode { setup = 0, edit = 1 };
+
+void categories(platform::Console& con, CategoryMode mode);
 
 }  // namespace comments

@@ -21,7 +21,7 @@ std::string cell(const char* text) {
 
 class CategoriesTest : public ::testing::Test {
  protected:
-  void SetUp() override { categories(con, 0); }
+  void SetUp() override { categories(con, CategoryMode::setup); }
   ScriptConsole con;
 };
 
@@ -35,7 +35,7 @@ TEST_F(CategoriesTest, Defaults) {
 
 TEST_F(CategoriesTest, Grid) {
   con.type("x");
-  categories(con, 1);
+  categories(con, CategoryMode::edit);
   std::string want = CLS "Predefined categories (with Alt key):\n\n";
   const char* text[26] = {};
   for (auto& t : text) t = "";
@@ -70,7 +70,7 @@ TEST_F(CategoriesTest, EveryOtherKeyEnds) {
   for (const auto& c : cases) {
     con.out.clear();
     con.press(c.key);
-    categories(con, 1);
+    categories(con, CategoryMode::edit);
     EXPECT_TRUE(con.drained()) << c.what;
     EXPECT_EQ(con.out.find("Enter string"), std::string::npos) << c.what;
     EXPECT_EQ(con.out.substr(con.out.size() - 23), "any other to continue: ") << c.what;
@@ -79,7 +79,7 @@ TEST_F(CategoriesTest, EveryOtherKeyEnds) {
 
 TEST_F(CategoriesTest, ChangeOneRedrawsItsCell) {
   con.alt('q').type("Quick\n").type("x");
-  categories(con, 1);
+  categories(con, CategoryMode::edit);
   std::string tail = con.out.substr(con.out.find("continue: ") + 10);
   EXPECT_EQ(tail,
             "\x1b[15;1HEnter string for Alt-Q: \x1b[KQuick\n"
@@ -100,10 +100,10 @@ TEST_F(CategoriesTest, Prompts) {
       {'s', "s\n", "s", "\x1b[3;56H"},
   };
   for (const auto& c : cases) {
-    categories(con, 0);
+    categories(con, CategoryMode::setup);
     con.out.clear();
     con.alt(c.letter).type(c.typed).type(" ");
-    categories(con, 1);
+    categories(con, CategoryMode::edit);
     int k = c.letter - 'a';
     EXPECT_EQ(predefined[k], c.stored) << c.letter;
     EXPECT_NE(con.out.find(std::string(c.where) + cell(c.stored)), std::string::npos) << c.letter;
@@ -112,7 +112,7 @@ TEST_F(CategoriesTest, Prompts) {
 
 TEST_F(CategoriesTest, AltLetterAtThePromptCopiesAnother) {
   con.alt('d').alt('b').type("\n").alt('w').alt('w').type(" Extra Long Text\n").type("x");
-  categories(con, 1);
+  categories(con, CategoryMode::edit);
   EXPECT_EQ(predefined['D' - 'A'], "Business");
   EXPECT_EQ(predefined['W' - 'A'], "Word Processing Extra ");  // cut to 22
 }
@@ -121,7 +121,7 @@ TEST_F(CategoriesTest, AltLetterAtThePromptCopiesAnother) {
 TEST_F(CategoriesTest, OutsideTextIsShownSafely) {
   predefined[0] = "A\x1b[2J";
   con.type("x");
-  categories(con, 1);
+  categories(con, CategoryMode::edit);
   EXPECT_NE(con.out.find("A: " + cell("A.[2J")), std::string::npos);
   EXPECT_EQ(con.out.find("A\x1b[2J"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include "console/conio.h"
 #include "console/screen.h"
 #include "dos/core.h"
+#include "dos/textio.h"
 #include "scan/filedirx.h"
 #include "scan/names.h"
 
@@ -180,7 +181,8 @@ void viewfile(platform::Dos& dos, uint16_t index) {
   talk.windowready(con);
   int shownlines = 0;
   std::string line;
-  while (console::getln(line, kLine, *in)) {
+  platform::BufIn text(*in);
+  while (text.getln(line, kLine)) {
     console::scrollwindow(con, kTop, kBottom, 1);
     console::moveto(con, kBottom + 1, 1);
     con.put(viewable(line));

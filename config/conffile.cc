@@ -5,6 +5,7 @@
 #include "console/conio.h"
 #include "console/predef.h"
 #include "dos/coding.h"
+#include "dos/textio.h"
 
 namespace config {
 
@@ -20,17 +21,13 @@ enum class Read { ok, bad, nocore };
 // Reads fields one by one, each stored into the Config right after it was read,
 // so a file that ends early leaves the earlier fields changed.
 struct Reader {
-  platform::InStream& in;
+  platform::BufIn& in;
 
   // A word of FFFFh is what the end of the file gives, so it is never a value.
   bool word(uint16_t& v) {
-    int lo = in.getc();
-    int hi = in.getc();
-    if (lo < 0 || hi < 0) return false;
-    const unsigned char b[2] = {uint8_t(lo), uint8_t(hi)};
-    uint16_t w = platform::get16(b);
-    if (w == 0xFFFF) return false;
-    v = w;
+    long w = in.get16();
+    if (w < 0 || w == 0xFFFF) return false;
+    v = uint16_t(w);
     return true;
   }
   bool yn(int& v) {
@@ -42,17 +39,18 @@ struct Reader {
   // A line cut short by the end of the file is not stored.
   bool line(std::string& v, int n) {
     std::string buf;
-    if (!console::getln(buf, n, in)) return false;
+    if (!in.getln(buf, n)) return false;
     v = std::move(buf);
     return true;
   }
 };
 
-Read readfile(platform::InStream& in, platform::Console& con, const std::string& name) {
+Read readfile(platform::InStream& file, platform::Console& con, const std::string& name) {
   Config& c = cfg;
+  platform::BufIn in(file);
   Reader r{in};
   std::string magic;
-  if (!console::getln(magic, 10, in)) return Read::bad;
+  if (!in.getln(magic, 10)) return Read::bad;
   if (std::strncmp(magic.c_str(), kMagic, 8) != 0) {
     con.print("%c%s is not a DORNAVIK configuration file!\n", kBel, shown(name).c_str());
     return Read::bad;
@@ -124,6 +122,7 @@ void putconf(platform::Dos& dos, const std::string& name) {
     con.print("%cUnable to open %s, configuration info not saved\n", kBel, shown(name).c_str());
     return;
   }
+  platform::BufOut text(*out);
   bool ok = true;
   auto word = [&](uint16_t v) {
     // The reader takes FFFFh for the end of the file, so it is never written.
@@ -133,13 +132,13 @@ void putconf(platform::Dos& dos, const std::string& name) {
     }
     unsigned char b[2];
     platform::put16(b, v);
-    ok = out->write(b, 2);
+    ok = text.write(b, 2);
   };
   auto yn = [&](int v) {
-    if (ok) ok = out->write(v ? "Y" : "N", 1);
+    if (ok) ok = text.write(v ? "Y" : "N", 1);
   };
   auto line = [&](std::string_view s) {
-    if (ok) ok = console::putln(s, *out) == 0;
+    if (ok) ok = text.putln(s);
   };
   const Config& c = cfg;
   line(kMagic);
@@ -162,7 +161,8 @@ void putconf(platform::Dos& dos, const std::string& name) {
   for (const std::string& text : console::predefined) line(text);
   yn(c.arc);
   yn(c.prarcname);
-  if (!ok || !out->close()) con.print("%cError writing configuration file\n", kBel);
+  if (!ok || !text.flush() || !out->close())
+    con.print("%cError writing configuration file\n", kBel);
 }
 
 }  // namespace config

@@ -70,12 +70,11 @@ void applymaxima(platform::Dos& dos, const Maxima& entry) {
   catalogue::allocarrays(cfg.maxfiles, cfg.maxdisks, cfg.maxsubdirs);
 }
 
-void setconf(platform::Dos& dos, int mode) {
-  if (mode == 1) {
+void setconf(platform::Dos& dos, ConfMode mode) {
+  if (mode == ConfMode::dialog) {
     dialog(dos, maxima());
     return;
   }
-  if (mode != 0) return;
   const Maxima none;  // the arrays do not exist yet
   setdefaults();
   if (auto env = platform::envvar("TAVOCNF")) {

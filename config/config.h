@@ -49,9 +49,11 @@ using Maxima = catalogue::Maxima;
 /// The Config.
 extern Config cfg;
 
-/// Mode 0: the start-up (defaults, the file or the dialog, the arrays).
-/// Mode 1: the O option's dialog.
-void setconf(platform::Dos& dos, int mode);
+/// What setconf does: the start-up (defaults, the file or the dialog, the
+/// arrays), or the O option's dialog.
+enum class ConfMode { startup = 0, dialog = 1 };
+
+void setconf(platform::Dos& dos, ConfMode mode);
 /// The I option: the indexing drive.
 void setdrive(platform::Console& con);
 /// Reads a configuration file into cfg and the predefined categories.

@@ -432,7 +432,7 @@ TEST_F(ConfigTest, NoSubdirectoriesInAFileStillLeavesRoomForRoot) {
   cfg.maxsubdirs = 0;
   files.files["Z.CNF"] = written("Z.CNF");
   setenv("TAVOCNF", "Z.CNF", 1);
-  setconf(dos, 0);
+  setconf(dos, ConfMode::startup);
   unsetenv("TAVOCNF");
   EXPECT_EQ(cfg.maxsubdirs, 1);
   ASSERT_EQ(catalogue::cat.subdirnames.size(), 1u);
@@ -442,7 +442,7 @@ TEST_F(ConfigTest, NoSubdirectoriesInAFileStillLeavesRoomForRoot) {
 
 TEST_F(ConfigTest, StartupWithoutFileRunsTheDialog) {
   con.type("\n\n");  // no changes, no save
-  setconf(dos, 0);
+  setconf(dos, ConfMode::startup);
   EXPECT_EQ(con.out.rfind("Configuration file DORNAVIK.CNF not found, configuration unchanged\n"
                           "\nCurrent configuration info:\n",
                           0),
@@ -461,7 +461,7 @@ TEST_F(ConfigTest, StartupReadsTavocnfOnly) {
   files.files["DORNAVIK.CNF"] = other;
   setenv("TAVOCNF", "MISSING.CNF", 1);
   con.type("\n\n");
-  setconf(dos, 0);
+  setconf(dos, ConfMode::startup);
   EXPECT_EQ(con.out.rfind("Configuration file MISSING.CNF not found", 0), 0u);
   EXPECT_EQ(cfg.maxfiles, 3000);  // DORNAVIK.CNF was not tried
   EXPECT_EQ(cfg.cnfname, "MISSING.CNF");
@@ -470,7 +470,7 @@ TEST_F(ConfigTest, StartupReadsTavocnfOnly) {
   catalogue::releasearrays();
   con.out.clear();
   setenv("TAVOCNF", "other.cnf", 1);
-  setconf(dos, 0);
+  setconf(dos, ConfMode::startup);
   EXPECT_EQ(con.out, "Configuration initialized from file other.cnf\n");
   EXPECT_EQ(catalogue::cat.files.size(), 1234u);
   EXPECT_EQ(catalogue::cat.volumes.size(), 56u);

@@ -135,7 +135,7 @@ void change(Console& con) {
   c.exceptions.clear();
   while (c.exceptions.size() < size_t(kMaxExceptions)) {
     Exception e;
-    if (console::fnparse(con, e.name, e.ext)) break;
+    if (console::fnparse(con, e.name, e.ext) == console::Outcome::abandoned) break;
     c.exceptions.push_back(std::move(e));
   }
 }

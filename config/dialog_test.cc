@@ -61,7 +61,7 @@ class DialogTest : public ::testing::Test {
 
 TEST_F(DialogTest, NoChangesNoSave) {
   con.type("\n\n");
-  setconf(dos, 1);
+  setconf(dos, ConfMode::dialog);
   EXPECT_EQ(con.out,
             std::string(kDefaultsShown) + kChangeQuestion + "\r\n" + kSaveQuestion + "\r\n");
   EXPECT_TRUE(files.files.empty());
@@ -82,7 +82,7 @@ TEST_F(DialogTest, ExceptionListLines) {
     setlist(c.entries);
     con.out.clear();
     con.type("\n\n");
-    setconf(dos, 1);
+    setconf(dos, ConfMode::dialog);
     std::string want = std::string(c.shown) + kChangeQuestion;
     EXPECT_NE(con.out.find("  Menu display on (non-expert mode)\n" + want), std::string::npos)
         << con.out;
@@ -116,7 +116,7 @@ TEST_F(DialogTest, ChangeEverything) {
       .type("y*.bak\nTEMP\n\n")  // exceptions
       .type("n")                 // no more changes
       .type("y\n");              // save under the current name
-  setconf(dos, 1);
+  setconf(dos, ConfMode::dialog);
   EXPECT_TRUE(con.drained());
   const std::string& out = con.out;
   static const char* const pieces[] = {
@@ -184,7 +184,7 @@ TEST_F(DialogTest, MaximaTakenAsUnsigned) {
         .type("nn\n\n")       // .ARC, .BAK, width, page length
         .type("nnnnnnnnnnn")  // the switches, no dates, no new list
         .type("nn");          // no more changes, no save
-    setconf(dos, 1);
+    setconf(dos, ConfMode::dialog);
     EXPECT_EQ(cfg.maxfiles, c.stored) << c.reply;
     EXPECT_TRUE(con.drained()) << c.reply;
   }
@@ -192,7 +192,7 @@ TEST_F(DialogTest, MaximaTakenAsUnsigned) {
 
 TEST_F(DialogTest, TimeAndSecondsQuestions) {
   con.type("yn").type("a\n\n\n").type("nn\n\n").type("nnn").type("yyn").type("nnnnnnn").type("nn");
-  setconf(dos, 1);
+  setconf(dos, ConfMode::dialog);
   EXPECT_NE(con.out.find("Print file update dates? Y\by\nInclude time? Y\by\n"
                          "Include seconds? Y\bn\nPrint volume name? "),
             std::string::npos);
@@ -206,7 +206,7 @@ TEST_F(DialogTest, TenExceptionsAtMost) {
   con.type("yn").type("a\n\n\n").type("nn\n\n").type("nnnnnnnnnn").type("y");
   for (char d = '0'; d <= '9'; d++) con.type(std::string{'F', d, '\n'});
   con.type("n\n");
-  setconf(dos, 1);
+  setconf(dos, ConfMode::dialog);
   ASSERT_EQ(cfg.exceptions.size(), 10u);
   EXPECT_EQ(cfg.exceptions[9].name.str(), "F9");
   EXPECT_TRUE(con.drained());
@@ -215,7 +215,7 @@ TEST_F(DialogTest, TenExceptionsAtMost) {
 // The name read from becomes the default for saving, even when reading failed.
 TEST_F(DialogTest, ReadThenSaveUsesTheNameRead) {
   con.type("yy").type("other\n").type("n").type("y\n");
-  setconf(dos, 1);
+  setconf(dos, ConfMode::dialog);
   EXPECT_NE(con.out.find("\nRead a configuration file? N\by\n"
                          "Enter configuration file name\n     (default is DORNAVIK.CNF): "
                          "\x1b[KOTHER\n"
@@ -231,7 +231,7 @@ TEST_F(DialogTest, ReadThenSaveUsesTheNameRead) {
   cfg.width = 40;
   con.out.clear();
   con.type("yy\n").type("n").type("n");
-  setconf(dos, 1);
+  setconf(dos, ConfMode::dialog);
   EXPECT_NE(con.out.find("Configuration initialized from file OTHER.CNF\n"), std::string::npos);
   EXPECT_EQ(cfg.width, 80);
 }
@@ -241,11 +241,11 @@ TEST_F(DialogTest, EmptyReplyKeepsTheNameWhole) {
   cfg.cnfname = "settings/" + std::string(70, 'd') + ".config";
   const std::string name = cfg.cnfname;
   con.type("yy\n").type("n").type("n");
-  setconf(dos, 1);
+  setconf(dos, ConfMode::dialog);
   EXPECT_EQ(cfg.cnfname, name);
   con.out.clear();
   con.type("yy").type("other\n").type("n").type("n");
-  setconf(dos, 1);
+  setconf(dos, ConfMode::dialog);
   EXPECT_EQ(cfg.cnfname, "settings/OTHER.con");
 }
 
@@ -254,7 +254,7 @@ TEST_F(DialogTest, StartupAppliesTheMaximaEvenWithoutChanges) {
   catalogue::releasearrays();
   con.out.clear();
   con.type("nn");
-  setconf(dos, 0);
+  setconf(dos, ConfMode::startup);
   EXPECT_EQ(catalogue::cat.files.size(), 3000u);
   EXPECT_EQ(catalogue::cat.subdirnames[0]->str(), "Root");
   EXPECT_NE(con.out.find(kSaveQuestion), std::string::npos);

@@ -89,10 +89,10 @@ long getnum(Console& con, long def) {
   }
 }
 
-int askover(Console& con, platform::Files& files, std::string_view name) {
-  if (!files.exists(name)) return 0;
+Outcome askover(Console& con, platform::Files& files, std::string_view name) {
+  if (!files.exists(name)) return Outcome::done;
   con.print("File %s already exists, OK to overwrite it (Y/N)? ", platform::shown(name).c_str());
-  return yesno(con, -1) == 0 ? 1 : 0;
+  return yesno(con, -1) == 0 ? Outcome::abandoned : Outcome::done;
 }
 
 void hitkey(Console& con) {
@@ -109,24 +109,6 @@ void inschar(char* field, char ch, int pos, int len) {
   for (int i = len - 1; i > pos; i--) field[i] = field[i - 1];
   field[pos] = ch;
   field[len] = '\0';
-}
-
-bool getln(std::string& buf, int n, platform::InStream& in) {
-  buf.clear();
-  for (int i = 0; i < n; i++) {
-    int c = in.getc();
-    if (c < 0) return false;
-    c &= 0x7F;
-    if (c == '\n') return true;
-    if (i < n - 1) buf += char(c);
-  }
-  return true;
-}
-
-int putln(std::string_view text, platform::OutStream& out) {
-  if (!out.write(text)) return -1;
-  if (!out.write("\n", 1)) return -1;
-  return 0;
 }
 
 }  // namespace console

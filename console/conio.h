@@ -30,9 +30,13 @@ std::optional<platform::CoreText> getvolname(platform::Console& con);
 /// Shows def and reads a number; def when the user only pressed Enter.
 long getnum(platform::Console& con, long def);
 
+/// How a dialog ended: its answer was taken, or the user gave it up (or a
+/// reply was refused, its message already printed).
+enum class Outcome { done, abandoned };
+
 /// Asks "File %s already exists, OK to overwrite it (Y/N)? " when the file
-/// exists: 1 when the user refused to overwrite it, else 0.
-int askover(platform::Console& con, platform::Files& files, std::string_view name);
+/// exists: abandoned when the user refused to overwrite it.
+Outcome askover(platform::Console& con, platform::Files& files, std::string_view name);
 
 /// "Hit any key for main menu..." and a key without echo.
 void hitkey(platform::Console& con);
@@ -43,13 +47,5 @@ void what(platform::Console& con);
 /// Inserts ch at pos of a field of len characters, dropping the last one, and
 /// puts a NUL at len. pos must be below len.
 void inschar(char* field, char ch, int pos, int len);
-
-/// Reads a line of at most n - 1 characters, each reduced to 7 bits, without its
-/// newline. False at end of file (also for a last line without a newline).
-/// Without a newline in n bytes, the n-th byte is lost and the rest stays.
-bool getln(std::string& buf, int n, platform::InStream& in);
-
-/// Writes text and one 0Ah. 0, or -1 when a write fails.
-int putln(std::string_view text, platform::OutStream& out);
 
 }  // namespace console

@@ -118,27 +118,6 @@ TEST(Inschar, DropsTheLastCharacter) {
   EXPECT_STREQ(field, "aXbc");
 }
 
-TEST(Getln, LinesAndLimits) {
-  auto in = platform::readstring("12345678\n1234567890\nlast");
-  std::string buf;
-  ASSERT_TRUE(getln(buf, 9, *in));
-  EXPECT_EQ(buf, "12345678");
-  ASSERT_TRUE(getln(buf, 9, *in));
-  EXPECT_EQ(buf, "12345678");  // the 9th is lost
-  ASSERT_TRUE(getln(buf, 9, *in));
-  EXPECT_EQ(buf, "0");
-  EXPECT_FALSE(getln(buf, 9, *in));  // a last line without a newline
-  auto hi = platform::readstring("\xC1\xE2\n");
-  ASSERT_TRUE(getln(buf, 9, *hi));
-  EXPECT_EQ(buf, "Ab");  // 7 bits
-}
-
-TEST(Putln, WritesTheNewline) {
-  platform::StringOut out;
-  EXPECT_EQ(putln("3.0", out), 0);
-  EXPECT_EQ(out.bytes, "3.0\n");
-}
-
 }  // namespace
 }  // namespace console
 

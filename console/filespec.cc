@@ -25,15 +25,15 @@ int wildmatch(const char* pattern, const char* name) {
   }
 }
 
-int fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext) {
+Outcome fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext) {
   auto reply = getname(con, 13, 1);
-  if (!reply) return 1;
+  if (!reply) return Outcome::abandoned;
   auto newname = platform::CoreText::make("", 9);
   std::optional<platform::CoreText> newext;
   if (newname) newext = platform::CoreText::make("", 4);
   if (!newname || !newext) {
     con.print("%cOut of core in fnparse\n", platform::kBel);
-    return 1;
+    return Outcome::abandoned;
   }
   const std::string r(reply->str());
   std::string n = r.substr(0, 8);
@@ -56,7 +56,7 @@ int fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText
   newext->assign(e);
   name = std::move(*newname);
   ext = std::move(*newext);
-  return 0;
+  return Outcome::done;
 }
 
 }  // namespace console

@@ -3,6 +3,7 @@
 // comment editor, the scan (COMMAND.COM) and the configuration's exception list.
 #pragma once
 
+#include "console/conio.h"
 #include "dos/console.h"
 #include "dos/core.h"
 
@@ -15,8 +16,8 @@ int wildmatch(const char* pattern, const char* name);
 
 /// Reads a file spec (at most 12 characters, upper case) and stores its name
 /// pattern (9-byte block) and extension pattern (4-byte block, empty without a
-/// "."). 0 when patterns were stored; 1 on an empty reply or when core ran out,
-/// and then name and ext keep what they held.
-int fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext);
+/// "."). done when patterns were stored; abandoned on an empty reply or when
+/// core ran out, and then name and ext keep what they held.
+Outcome fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext);
 
 }  // namespace console

@@ -78,7 +78,7 @@ TEST(Fnparse, Table) {
     ScriptConsole con;
     con.type(c.reply).type("\n");
     platform::CoreText name, ext;
-    ASSERT_EQ(fnparse(con, name, ext), 0) << c.reply;
+    ASSERT_EQ(fnparse(con, name, ext), Outcome::done) << c.reply;
     EXPECT_EQ(name.str(), c.name) << c.reply;
     EXPECT_EQ(ext.str(), c.ext) << c.reply;
     EXPECT_EQ(name.capacity(), 9u);
@@ -91,7 +91,7 @@ TEST(Fnparse, ThirteenthCharacterRefused) {
   ScriptConsole con;
   con.type("CATALOGUE.TXT\n");
   platform::CoreText name, ext;
-  ASSERT_EQ(fnparse(con, name, ext), 0);
+  ASSERT_EQ(fnparse(con, name, ext), Outcome::done);
   EXPECT_EQ(name.str(), "CATALOGU");
   EXPECT_EQ(ext.str(), "TX");
   EXPECT_EQ(con.out, "\x1b[KCATALOGUE.TX\a\n");
@@ -102,7 +102,7 @@ TEST(Fnparse, EmptyReplyKeepsPatterns) {
   con.type("\n");
   auto name = platform::CoreText::must("OLD", 9);
   auto ext = platform::CoreText::must("X", 4);
-  EXPECT_EQ(fnparse(con, name, ext), 1);
+  EXPECT_EQ(fnparse(con, name, ext), Outcome::abandoned);
   EXPECT_EQ(name.str(), "OLD");
   EXPECT_EQ(ext.str(), "X");
 }
@@ -115,7 +115,7 @@ TEST(Fnparse, OutOfCoreKeepsPatterns) {
     auto ext = platform::CoreText::must("E", 4);
     ScriptConsole con;
     con.type("A.B\n");
-    EXPECT_EQ(fnparse(con, name, ext), 1);
+    EXPECT_EQ(fnparse(con, name, ext), Outcome::abandoned);
     EXPECT_EQ(con.out, "\x1b[KA.B\n\aOut of core in fnparse\n");
     EXPECT_EQ(name.str(), "N");
     EXPECT_EQ(ext.str(), "E");

@@ -278,10 +278,10 @@ void Core::reset(uint32_t budget) {
 Core& core() {
   // Never destroyed: records in module-level records give their blocks back at exit.
   static Core* heap = new Core([] {
-    const char* v = std::getenv("TAVOCORE");
-    if (v && *v) {
+    auto v = envvar("TAVOCORE");
+    if (v && !v->empty()) {
       char* end;
-      unsigned long n = std::strtoul(v, &end, 10);
+      unsigned long n = std::strtoul(v->c_str(), &end, 10);
       if (*end == '\0' && n > 0 && n <= 0xFFFFFFFFul) return uint32_t(n);
     }
     return kCoreBudget;

@@ -25,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string a(reinterpret_cast<const char*>(data) + 2, split);
   std::string b(reinterpret_cast<const char*>(data) + 2 + split, size - 2 - split);
   auto ina = platform::readstring(a), inb = platform::readstring(b);
-  catalogue::BufIn ba(*ina), bb(*inb);
+  platform::BufIn ba(*ina), bb(*inb);
   merge::Counts ca, cb;
   if (merge::readheader(ba, ca) != merge::Header::ok) return 0;
   if (merge::readheader(bb, cb) != merge::Header::ok) return 0;
   if (ca.subdirs == 0 || cb.subdirs == 0 || ca.disks + cb.disks > 0x7FFF) return 0;
   std::vector<merge::VolumeName> names(size_t(ca.disks) + cb.disks);
   platform::StringOut out;
-  catalogue::BufOut bo(out);
+  platform::BufOut bo(out);
   platform::ScriptConsole con;
   if (merge::copy(ba, ca, bb, cb, bo, con, names) != merge::Copy::ok) return 0;
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/version.h"
+
 namespace platform {
 
 namespace {

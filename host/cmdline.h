@@ -12,9 +12,6 @@ struct Usage {
   const char* about;    ///< the lines after "Usage:", ending in "\n"
 };
 
-/// The version both programs report; the same as the project's in CMakeLists.txt.
-constexpr const char* kVersion = "3.0";
-
 /// No arguments: none, the run goes on. --help: the usage on standard output,
 /// 0. --version: the version, 0. Anything else: the usage on standard
 /// error, 2. An answer that cannot be written gives 1.

@@ -169,7 +169,7 @@ class Unpacker {
 
 }  // namespace
 
-std::vector<uint8_t> unlzh(const uint8_t* in, size_t n, uint64_t max) {
+std::vector<uint8_t> unlzhuf(const uint8_t* in, size_t n, uint64_t max) {
   return Unpacker(in, n).run(max);
 }
 

@@ -125,7 +125,7 @@ ImageContents readcfi(const std::vector<uint8_t>& file);
 bool cfichain(const std::vector<uint8_t>& file);
 /// TeleDisk's advanced compression: the LZSS + adaptive Huffman stream
 /// after the header, unpacked (at most max bytes).
-std::vector<uint8_t> unlzh(const uint8_t* in, size_t n, uint64_t max);
+std::vector<uint8_t> unlzhuf(const uint8_t* in, size_t n, uint64_t max);
 
 /// The image format of a file by its first bytes and its name; none for a raw image.
 std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std::string& name);

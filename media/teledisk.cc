@@ -65,7 +65,7 @@ ImageContents readteledisk(const std::vector<uint8_t>& file) {
     return c;
   }
   std::vector<uint8_t> unpacked;
-  if (packed) unpacked = unlzh(file.data() + 12, file.size() - 12, kMaxImageBytes);
+  if (packed) unpacked = unlzhuf(file.data() + 12, file.size() - 12, kMaxImageBytes);
   const uint8_t* f = packed ? unpacked.data() : file.data() + 12;
   size_t size = packed ? unpacked.size() : file.size() - 12, p = 0;
   auto need = [&](size_t n) { return size - p >= n; };

@@ -12,8 +12,8 @@
 
 namespace merge {
 
-using catalogue::BufIn;
-using catalogue::BufOut;
+using platform::BufIn;
+using platform::BufOut;
 using catalogue::kFixedBytes;
 using catalogue::kVolumeBytes;
 using platform::Console;

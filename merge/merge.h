@@ -18,7 +18,7 @@ using catalogue::Counts;
 enum class Header { ok, readerror, notdatabase, release1 };
 
 /// Reads the magic line, the version line and the counts.
-Header readheader(catalogue::BufIn& in, Counts& c);
+Header readheader(platform::BufIn& in, Counts& c);
 
 enum class Copy { ok, readerror, writeerror };
 
@@ -30,8 +30,8 @@ using VolumeName = std::array<char, 12>;
 /// duplicate volume names on con. A record whose index points outside its own
 /// input is a read error: nothing written ever points nowhere. names must hold
 /// ca.disks + cb.disks entries.
-Copy copy(catalogue::BufIn& a, const Counts& ca, catalogue::BufIn& b, const Counts& cb,
-          catalogue::BufOut& out, platform::Console& con, std::vector<VolumeName>& names);
+Copy copy(platform::BufIn& a, const Counts& ca, platform::BufIn& b, const Counts& cb,
+          platform::BufOut& out, platform::Console& con, std::vector<VolumeName>& names);
 
 /// The whole program: banner, the three names, the copy, "** Done **". Fatal
 /// errors end it through platform::fatalstop (exit status 255). Returns the

@@ -23,7 +23,7 @@ using platform::kBel;
 // One listing in progress.
 struct Run {
   platform::Dos& dos;
-  int mode;
+  ListMode mode;
   char letter;
   platform::OutStream& out;
   uint16_t page = 1;
@@ -39,7 +39,7 @@ bool dirhead(Run& r) {
     return false;
   r.page++;
   r.lines = 2;
-  if (r.mode == 2) {
+  if (r.mode == ListMode::backup) {
     r.lines = 3;
     if (!lprint(r.out, "        Files on %s without current backups\n",
                 cat.volumes[sortspec.backupvol]->name.c_str()))
@@ -96,9 +96,9 @@ bool listfiles(Run& r) {
   for (uint16_t n = 0; n < cat.nfiles; n++) {
     uint16_t i = cat.order[n];
     const FileRecord& f = *cat.files[i];
-    if (r.mode == 2 && f.vol() != sortspec.backupvol) continue;
+    if (r.mode == ListMode::backup && f.vol() != sortspec.backupvol) continue;
     if (selfile(i)) continue;
-    if (r.mode == 2 && backedup(n, f)) continue;
+    if (r.mode == ListMode::backup && backedup(n, f)) continue;
     Layout l = layout(f, cfg);
     r.lines += l.lines;
     if (r.lines > cfg.pagelen) {
@@ -152,10 +152,10 @@ Layout layout(const FileRecord& f, const config::Config& c) {
   return l;
 }
 
-void dirlist(platform::Dos& dos, int mode) {
+void dirlist(platform::Dos& dos, ListMode mode) {
   platform::Console& con = dos.con;
-  if (mode == 1 && getsort(con) == 1) return;
-  if (mode == 2) {
+  if (mode == ListMode::print && getsort(con) == console::Outcome::abandoned) return;
+  if (mode == ListMode::backup) {
     con.print("Enter name (no wildcards) of disk to check for backups: ");
     auto name = console::getvolname(con);
     if (!name) return;
@@ -169,7 +169,7 @@ void dirlist(platform::Dos& dos, int mode) {
     sortfiles(con);
   }
   Target target{'S', "CON:", std::nullopt};
-  if (mode != 0) {
+  if (mode != ListMode::find) {
     con.print("Output to printer, screen or disk (P/S/D)? ");
     auto t = asktarget(dos, false);
     if (!t) return;
@@ -181,7 +181,7 @@ void dirlist(platform::Dos& dos, int mode) {
     con.print("%cUnable to open %s for output\n", kBel, platform::shown(target.name).c_str());
     return;
   }
-  if (!getsel(con)) {
+  if (getsel(con) == console::Outcome::abandoned) {
     out->close();
     return;
   }

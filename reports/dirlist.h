@@ -23,7 +23,10 @@ struct Layout {
 /// The layout of file f under the print switches and printer width of c.
 Layout layout(const catalogue::FileRecord& f, const config::Config& c);
 
-/// Mode 0 find, 1 print and sort, 2 backup check. The Catalogue holds files.
-void dirlist(platform::Dos& dos, int mode);
+/// The three listings of dirlist, by the mode numbers of the menu's F, P and B.
+enum class ListMode { find = 0, print = 1, backup = 2 };
+
+/// Find, print and sort, or the backup check. The Catalogue holds files.
+void dirlist(platform::Dos& dos, ListMode mode);
 
 }  // namespace reports

@@ -36,7 +36,7 @@ class Dirlist : public ReportTest {
   }
 
   /// Runs dirlist with keys typed; returns what the screen showed.
-  std::string run(int mode, std::string_view keys) {
+  std::string run(ListMode mode, std::string_view keys) {
     con.type(keys);
     dirlist(dos, mode);
     EXPECT_TRUE(con.drained()) << keys;
@@ -55,7 +55,7 @@ TEST_F(Dirlist, FindListsEveryColumnOnTheScreen) {
   uint16_t x = file("X", "ARC", work, util, packdate(2001, 12, 31), packtime(23, 0, 0), 99999,
                     nullptr, "Archives");
   member("A", "TXT", x);
-  std::string out = run(0, "0\nx");
+  std::string out = run(ListMode::find, "0\nx");
   EXPECT_EQ(out, "\n" + std::string(kSelect) + "\x1b[K0\n" + kHead +
                      "READ     ME     1234   9/ 3/86   9:05:58  WORK        Root  read me\n"
                      "X        ARC   99999  12/31/ 1  23:00:00  WORK        \\UTIL  (Archives)\n"
@@ -96,7 +96,7 @@ TEST_F(Dirlist, ColumnsFollowTheSwitches) {
     cfg.prsize = c.size, cfg.prdate = c.date, cfg.prtime = c.time, cfg.prsecs = c.secs;
     cfg.prvolume = c.volume, cfg.prsubdir = c.subdir, cfg.prarcname = c.arcname;
     cfg.oneline = c.oneline;
-    std::string out = run(0, "0\nx");
+    std::string out = run(ListMode::find, "0\nx");
     size_t at = out.find("page 1\n") + 7;
     EXPECT_EQ(out.substr(at, out.size() - at - std::string(kHitkey).size()), c.text)
         << c.size << c.date << c.time << c.secs << c.volume << c.subdir << c.arcname;
@@ -172,7 +172,7 @@ TEST_F(Dirlist, PagesBreakAtThePageLength) {
       lines + page2 + head;
   for (int i = 64; i < 128; i++) want += entry(i);
   want += page3 + head + entry(128) + entry(129);
-  run(1, "0\ndLIST.TXT\n0\n");
+  run(ListMode::print, "0\ndLIST.TXT\n0\n");
   std::string crlf;
   for (char c : want) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(mem.files.at("LIST.TXT"), crlf);
@@ -180,7 +180,7 @@ TEST_F(Dirlist, PagesBreakAtThePageLength) {
   // The page pause: no form feed, and the printer waits before every page.
   cfg.pause = 1;
   cfg.pagelen = 40;
-  std::string out = run(1, "0\np0\n" + std::string(4, ' '));
+  std::string out = run(ListMode::print, "0\np0\n" + std::string(4, ' '));
   size_t waits = 0;
   for (size_t at = 0;
        (at = out.find("Ready printer, hit any key... \r\x1b[K", at)) != std::string::npos; at++)
@@ -210,7 +210,7 @@ TEST_F(Dirlist, HeaderShowsTheStartUp) {
   file("A", "", work, 0);
   for (const auto& c : cases) {
     platform::started = c.t;
-    std::string out = run(0, "0\nx");
+    std::string out = run(ListMode::find, "0\nx");
     EXPECT_NE(out.find(std::string(c.title) + "  File name "), std::string::npos) << c.title;
   }
 }
@@ -234,7 +234,7 @@ TEST_F(Dirlist, TargetsAndRefusals) {
            std::string(kSelect) + "\n"},
   };
   for (const auto& c : cases) {
-    std::string out = run(1, std::string("0\n") + c.keys);
+    std::string out = run(ListMode::print, std::string("0\n") + c.keys);
     size_t at = out.find("(P/S/D)? ");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(out.substr(at + 9), c.screen) << c.keys;
@@ -243,34 +243,35 @@ TEST_F(Dirlist, TargetsAndRefusals) {
   EXPECT_EQ(mem.files.at("OLD.LST"), "");
 
   faulty.failcreate = true;
-  std::string out = run(1, "0\nDNEW.LST\n");
+  std::string out = run(ListMode::print, "0\nDNEW.LST\n");
   EXPECT_EQ(
       out.substr(out.find("(P/S/D)? ")),
       "(P/S/D)? D\nEnter disk file name: \x1b[KNEW.LST\n\n\aUnable to open NEW.LST for output\n");
-  out = run(2, "WORK\np");
+  out = run(ListMode::backup, "WORK\np");
   EXPECT_EQ(out.substr(out.find("(P/S/D)? ")), "(P/S/D)? p\n\aUnable to open PRN: for output\n");
   faulty.failcreate = false;
 
   // Abandoning the sort asks nothing more; the backup disk must exist by its exact name.
-  std::string sort = run(1, "\n");
+  std::string sort = run(ListMode::print, "\n");
   EXPECT_EQ(sort.substr(sort.size() - 3), ":\n\n");
-  EXPECT_EQ(run(2, "W*\n"),
+  EXPECT_EQ(run(ListMode::backup, "W*\n"),
             "Enter name (no wildcards) of disk to check for backups: \x1b[KW*\n"
             "\nDisk not found in database\n");
-  EXPECT_EQ(run(2, "\n"), "Enter name (no wildcards) of disk to check for backups: \n");
+  EXPECT_EQ(run(ListMode::backup, "\n"),
+            "Enter name (no wildcards) of disk to check for backups: \n");
 }
 
 TEST_F(Dirlist, OutputErrorLeavesNoListing) {
   for (int i = 0; i < 200; i++) file("LONGNAME", "TXT", work, util, 0, 0, 0, "some comment");
   mem.files["LIST.TXT"] = "the old listing";
   faulty.failwrite = 2;
-  std::string out = run(1, "0\ndlist.txt\ny0\n");
+  std::string out = run(ListMode::print, "0\ndlist.txt\ny0\n");
   EXPECT_EQ(out.substr(out.size() - 27), "\aOutput error (full disk?)\n");
   EXPECT_EQ(mem.files.at("LIST.TXT"), "the old listing");
   faulty.failwrite = 0;
   faulty.writes = 0;
   faulty.failflush = true;
-  out = run(0, "0\nx");  // the screen never fails
+  out = run(ListMode::find, "0\nx");  // the screen never fails
   EXPECT_EQ(out.substr(out.size() - std::string(kHitkey).size()), kHitkey);
 }
 
@@ -278,13 +279,13 @@ TEST_F(Dirlist, BreakAsksBeforeTheNextEntry) {
   for (const char* n : {"A", "B", "C"}) file(n, "", work, 0);
   cfg.prsize = cfg.prdate = cfg.prvolume = cfg.prsubdir = cfg.prarcname = 0;
   platform::Console::breakflag = 1;  // a break at the menu is forgotten
-  std::string out = run(1, "0\ns0\n\x03nx");
+  std::string out = run(ListMode::print, "0\ns0\n\x03nx");
   EXPECT_EQ(out.substr(out.find("  File name \n")),
             "  File name \n"
             "^C\nAbort printing (Y/N)?  \bn\n"
             "A           \nB           \nC           \n" +
                 std::string(kHitkey));
-  out = run(1, "0\ns0\n\x03\ryx");
+  out = run(ListMode::print, "0\ns0\n\x03\ryx");
   EXPECT_EQ(out.substr(out.find("  File name \n")),
             "  File name \n^C\nAbort printing (Y/N)?  \b\r\nY or N answer required:  \by\n" +
                 std::string(kHitkey));
@@ -312,7 +313,7 @@ TEST_F(Dirlist, BackupReport) {
   file("EARLIER", "TXT", backup, 0, day, packtime(8, 0, 0));
   file("OTHER", "DOC", old, 0, packdate(1987, 1, 1));
   file("BACKUP", "ONLY", backup, 0);
-  std::string out = run(2, "work\ns0\nx");
+  std::string out = run(ListMode::backup, "work\ns0\nx");
   EXPECT_EQ(out,
             "Enter name (no wildcards) of disk to check for backups: \x1b[KWORK\n"
             "Sorting...\n"
@@ -328,7 +329,7 @@ TEST_F(Dirlist, BackupReport) {
   EXPECT_EQ(sortspec.count, 4);
   EXPECT_EQ(sortspec.backupvol, work);
   // The order stays in backup order: a P with "0" lists in it.
-  out = run(1, "0\ns0\nx");
+  out = run(ListMode::print, "0\ns0\nx");
   EXPECT_NE(out.find("ALONE"), std::string::npos);
   EXPECT_LT(out.find("BACKUP   ONL"), out.find("EARLIER  TXT"));
   EXPECT_LT(out.find("NEWER    TXT   5/ 6/86"), out.find("NEWER    TXT   5/ 4/86"));

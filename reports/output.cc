@@ -27,7 +27,8 @@ std::optional<Target> asktarget(platform::Dos& dos, bool keyline) {
       t.typed = console::getname(con, 50, 1);
       if (!t.typed) break;
       t.name = t.typed->str();
-      if (console::askover(con, dos.files, t.name) == 1) return std::nullopt;
+      if (console::askover(con, dos.files, t.name) == console::Outcome::abandoned)
+        return std::nullopt;
       return t;
     default:
       break;

@@ -72,7 +72,7 @@ bool askoption(platform::Console& con, int option) {
   switch (option) {
     case 1:
       con.print("Enter file selection spec: ");
-      return fnparse(con, sel.name, sel.ext) == 0;
+      return fnparse(con, sel.name, sel.ext) == console::Outcome::done;
     case 2:
       con.print("Enter subdirectory name (with leading \\): ");
       sel.subdir = console::getname(con, 60, 1);
@@ -138,7 +138,7 @@ int readlist(std::string_view text, int max, int* out) {
   return n;
 }
 
-int getsel(platform::Console& con) {
+console::Outcome getsel(platform::Console& con) {
   con.print("\nAvailable selection options (* and ? wildcards allowed in names):\n");
   con.print("   1 - file name and extension   5 - date range\n");
   con.print("   2 - subdirectory name         6 - size range\n");
@@ -146,7 +146,7 @@ int getsel(platform::Console& con) {
   con.print("   4 - category                  8 - exclude configured exceptions\n");
   con.print("Enter list of desired options, 0 for all files, ENTER to abort:\n");
   auto reply = console::getname(con, 20, 1);
-  if (!reply) return 0;
+  if (!reply) return console::Outcome::abandoned;
   int options[kMaxOptions];
   int count = readlist(reply->str(), kMaxOptions, options);
   reply.reset();
@@ -154,19 +154,19 @@ int getsel(platform::Console& con) {
   for (int k = 0; k < count; k++) sel.options[k] = options[k];
   if (count == 0) {
     console::what(con);
-    return 0;
+    return console::Outcome::abandoned;
   }
   for (uint16_t& f : sel.flags) f = 0;
   for (int k = 0; k < count; k++) {
     int option = options[k];
     if (option < 0 || option > kMaxOptions) {
       con.print("%cIllegal selection option %d\n", kBel, option);
-      return 0;
+      return console::Outcome::abandoned;
     }
     sel.flags[option] = 1;
-    if (!askoption(con, option)) return 0;
+    if (!askoption(con, option)) return console::Outcome::abandoned;
   }
-  return 1;
+  return console::Outcome::done;
 }
 
 void unpackdate(uint16_t date) {

@@ -44,9 +44,9 @@ extern SelectionSpec sel;
 /// The printable date and time of the file selfile tested last.
 extern Printable printable;
 
-/// The selection dialog: 1 when a selection was recorded, 0 when the user
-/// abandoned it or an input was refused (its message already printed).
-int getsel(platform::Console& con);
+/// The selection dialog: done when a selection was recorded, abandoned when
+/// the user gave it up or an input was refused (its message already printed).
+console::Outcome getsel(platform::Console& con);
 
 /// Fills printable from file index i, then 0 when the file passes the
 /// selection, 1 when it is excluded.

@@ -73,7 +73,7 @@ TEST_F(Select, Criteria) {
   for (const auto& c : cases) {
     sel = SelectionSpec{};
     con.type(c.keys);
-    EXPECT_EQ(getsel(con), 1) << c.keys;
+    EXPECT_EQ(getsel(con), console::Outcome::done) << c.keys;
     EXPECT_TRUE(con.drained()) << c.keys;
     EXPECT_EQ(passing(), c.passing) << c.keys;
     con.take();
@@ -105,7 +105,7 @@ TEST_F(Select, RefusedAndAbandonedDialogs) {
     sel.count = 7;  // left as it was by an abandoned dialog
     sel.flags[4] = 1;
     con.type(c.keys);
-    EXPECT_EQ(getsel(con), 0) << c.keys;
+    EXPECT_EQ(getsel(con), console::Outcome::abandoned) << c.keys;
     EXPECT_EQ(con.take(), head + c.after) << c.keys;
     if (std::string(c.keys) == "\n") {
       EXPECT_EQ(sel.count, 7);
@@ -122,7 +122,7 @@ TEST_F(Select, RefusedAndAbandonedDialogs) {
 
 TEST_F(Select, EveryPromptAsPrinted) {
   con.type("2,3,4,6,7,8\nr*\nwork\n*\n\n5000\n*\n");
-  ASSERT_EQ(getsel(con), 1);
+  ASSERT_EQ(getsel(con), console::Outcome::done);
   std::string out = con.take();
   out = out.substr(out.find("abort:\n") + 7);
   EXPECT_EQ(out,
@@ -156,7 +156,7 @@ TEST_F(Select, DateReplies) {
   };
   for (const auto& c : cases) {
     con.type("5\n").type(c.reply).type("\n12/31/86\n");
-    ASSERT_EQ(getsel(con), 1) << c.reply;
+    ASSERT_EQ(getsel(con), console::Outcome::done) << c.reply;
     EXPECT_EQ(sel.earliest, c.packed) << c.reply;
     EXPECT_EQ(sel.latest, 6 << 9 | 12 << 5 | 31);
     con.take();
@@ -201,7 +201,7 @@ TEST_F(Select, PrintableDateAndTimeFilledForEveryFile) {
   };
   // An excluding selection: the date is filled before any criterion.
   con.type("3\nNONE\n");
-  ASSERT_EQ(getsel(con), 1);
+  ASSERT_EQ(getsel(con), console::Outcome::done);
   for (const auto& c : cases) {
     auto& f = *catalogue::cat.files[0];
     f.date = c.date;

@@ -116,7 +116,7 @@ void sortfiles(platform::Console& con) {
   con.print("\n");
 }
 
-int getsort(platform::Console& con) {
+console::Outcome getsort(platform::Console& con) {
   con.print("\nAvailable sorting options (change sign for decreasing order):\n");
   con.print("   1 - filename        6 - date and time\n");
   con.print("   2 - extension       7 - category\n");
@@ -125,28 +125,28 @@ int getsort(platform::Console& con) {
   con.print("   5 - size           10 - .ARC file extension\n");
   con.print("Enter list of desired options separated by commas, 0 for unsorted:\n");
   auto reply = console::getname(con, 25, 1);
-  if (!reply) return 1;
+  if (!reply) return console::Outcome::abandoned;
   int values[kMaxKeys];
   int count = readlist(reply->str(), kMaxKeys, values);
   reply.reset();
   sortspec.count = uint16_t(count);
   if (count == 0) {
     console::what(con);
-    return 1;
+    return console::Outcome::abandoned;
   }
   for (int k = 0; k < count; k++) {
     long v = values[k];
     long key = v < 0 ? -v : v;
     if (key > kMaxKeys) {
       con.print("%cIllegal sort option %d\n", platform::kBel, values[k]);
-      return 1;
+      return console::Outcome::abandoned;
     }
     sortspec.keys[k] = uint16_t(key);
     sortspec.dirs[k] = int16_t(v < 0 ? -1 : 1);
   }
-  if (sortspec.keys[0] == 0) return 0;
+  if (sortspec.keys[0] == 0) return console::Outcome::done;
   sortfiles(con);
-  return 0;
+  return console::Outcome::done;
 }
 
 }  // namespace reports

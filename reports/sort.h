@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "console/conio.h"
 #include "dos/console.h"
 
 namespace reports {
@@ -24,9 +25,9 @@ struct SortSpec {
 /// The SortSpec.
 extern SortSpec sortspec;
 
-/// The sort dialog: 0 when the order array is ready (sorted, or kept for "0"),
-/// 1 when the user abandoned it or a key was refused.
-int getsort(platform::Console& con);
+/// The sort dialog: done when the order array is ready (sorted, or kept for
+/// "0"), abandoned when the user gave it up or a key was refused.
+console::Outcome getsort(platform::Console& con);
 
 /// Negative when file a goes first, positive when b does, 0 when the keys
 /// cannot tell them apart.

@@ -78,7 +78,7 @@ TEST_F(Sort, Keys) {
   };
   for (const auto& c : cases) {
     con.type(c.reply).type("\n");
-    EXPECT_EQ(getsort(con), 0) << c.reply;
+    EXPECT_EQ(getsort(con), console::Outcome::done) << c.reply;
     EXPECT_EQ(order(), c.order) << c.reply;
     std::string out = con.take();
     EXPECT_EQ(out.substr(out.size() - 11), "Sorting...\n") << c.reply;
@@ -89,14 +89,14 @@ TEST_F(Sort, RefusedRepliesLeaveTheOrder) {
   static const struct {
     const char* reply;
     const char* after;
-    int result;
+    console::Outcome result;
   } cases[] = {
-      {"0", "\x1b[K0\n", 0},
-      {"0,1", "\x1b[K0,1\n", 0},
-      {"", "\n", 1},
-      {"X", "\x1b[KX\n\n\aWhat?\n", 1},
-      {"11", "\x1b[K11\n\aIllegal sort option 11\n", 1},
-      {"1,-11", "\x1b[K1,-11\n\aIllegal sort option -11\n", 1},
+      {"0", "\x1b[K0\n", console::Outcome::done},
+      {"0,1", "\x1b[K0,1\n", console::Outcome::done},
+      {"", "\n", console::Outcome::abandoned},
+      {"X", "\x1b[KX\n\n\aWhat?\n", console::Outcome::abandoned},
+      {"11", "\x1b[K11\n\aIllegal sort option 11\n", console::Outcome::abandoned},
+      {"1,-11", "\x1b[K1,-11\n\aIllegal sort option -11\n", console::Outcome::abandoned},
   };
   const std::string head =
       "\nAvailable sorting options (change sign for decreasing order):\n"

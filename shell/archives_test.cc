@@ -5,10 +5,10 @@
 #include <tuple>
 
 #include "catalogue/dbfile.h"
-#include "catalogue/dbstream.h"
 #include "catalogue/diskdel.h"
 #include "comments/viewer.h"
 #include "config/config.h"
+#include "dos/textio.h"
 #include "merge/merge.h"
 #include "reports/dirlist.h"
 #include "reports/select.h"
@@ -136,7 +136,7 @@ TEST_F(Everywhere, SortedAfterTheirArchiveAndListedWithIt) {
   c.prsize = c.prdate = c.prtime = c.prvolume = c.prsubdir = c.prarcname = 1;
   con.take();
   con.type("0\nx");
-  reports::dirlist(dos, 0);
+  reports::dirlist(dos, reports::ListMode::find);
   std::string out = con.take();
   EXPECT_NE(out.find("README   TXT"), std::string::npos) << out;
   EXPECT_NE(out.find("\\UTIL[T.ZIP]\n"), std::string::npos) << out;
@@ -144,7 +144,7 @@ TEST_F(Everywhere, SortedAfterTheirArchiveAndListedWithIt) {
 
   // The backup report: members with no copy on another disk are listed.
   con.type("one\ns0\nx");
-  reports::dirlist(dos, 2);
+  reports::dirlist(dos, reports::ListMode::backup);
   out = con.take();
   EXPECT_NE(out.find("README   TXT"), std::string::npos) << out;
   reports::sortspec = reports::SortSpec{};
@@ -172,7 +172,7 @@ TEST_F(Everywhere, RemovalAndMergeRenumberTheirContainers) {
   // The merge of the database with itself: the second copy's members follow their archives.
   {
     auto out = files.create("ONE.DIR");
-    catalogue::BufOut b(*out);
+    platform::BufOut b(*out);
     ASSERT_TRUE(catalogue::writecat(b) && b.flush() && out->close());
   }
   con.type("ONE.DIR\nONE.DIR\nOUT.DIR\n");

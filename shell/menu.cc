@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "console/conio.h"
 #include "dos/system.h"
+#include "dos/version.h"
 #include "shell/instructions.h"
 #include "shell/options.h"
 
@@ -22,7 +23,6 @@ using platform::kBel;
 
 namespace {
 
-constexpr const char* kVersion = "3.0";
 constexpr uint32_t kLowCore = 4096;
 
 constexpr const char* kMenu =
@@ -48,7 +48,7 @@ constexpr const char* kMenu =
 // Start-up steps 2 to 5. False when the user declines to go on with an unset date.
 bool greet(Console& con) {
   con.print("\e[H\e[2J");
-  con.print("DORNAVIK disk indexing program version %s - Sept. 6, 1986\n", kVersion);
+  con.print("DORNAVIK disk indexing program version %s - Sept. 6, 1986\n", platform::kVersion);
   con.print("Free to use and to share with everyone who has a box of old disks.\n\n");
   platform::DateTime t = platform::now();
   if (t.year < 1986) {
@@ -174,8 +174,8 @@ int run(platform::Dos& dos) {
   // The two indexing-drive buffers a DOS program took once for the run; nothing
   // uses them here, they exist so the memory model counts what the PC counted.
   if (!platform::core().take(4) || !platform::core().take(7)) platform::allocabort();
-  comments::categories(con, 0);
-  config::setconf(dos, 0);
+  comments::categories(con, comments::CategoryMode::setup);
+  config::setconf(dos, config::ConfMode::startup);
   menu(dos);
   return 0;
 }

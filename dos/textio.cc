@@ -1,12 +1,12 @@
-#include "catalogue/dbstream.h"
+#include "dos/textio.h"
 
 #include <cstring>
 
 #include "dos/coding.h"
 
-namespace catalogue {
+namespace platform {
 
-BufIn::BufIn(platform::InStream& in, size_t bufsize)
+BufIn::BufIn(InStream& in, size_t bufsize)
     : in_(in), buf_(new unsigned char[bufsize ? bufsize : 1]), size_(bufsize ? bufsize : 1) {}
 
 bool BufIn::fill() {
@@ -110,7 +110,7 @@ bool BufIn::readline(std::string& line, int n, bool seven) {
   return true;
 }
 
-BufOut::BufOut(platform::OutStream& out, size_t bufsize) : out_(out), size_(bufsize ? bufsize : 1) {
+BufOut::BufOut(OutStream& out, size_t bufsize) : out_(out), size_(bufsize ? bufsize : 1) {
   buf_.reserve(size_);
 }
 
@@ -139,4 +139,4 @@ bool BufOut::flush() {
   return !failed_;
 }
 
-}  // namespace catalogue
+}  // namespace platform

@@ -1,16 +1,29 @@
-#include "catalogue/dbstream.h"
+#include "dos/textio.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "console/conio.h"
 #include "testing/memfiles.h"
 
-namespace catalogue {
+namespace platform {
 namespace {
 
-// BufIn::getln must read exactly as the console routines' getln, whatever the
+// The rule written out plainly, a byte at a time, as the oracle of the
+// buffered reader: at most n bytes, each reduced to 7 bits, up to a newline.
+bool plaingetln(std::string& buf, int n, InStream& in) {
+  buf.clear();
+  for (int i = 0; i < n; i++) {
+    int c = in.getc();
+    if (c < 0) return false;
+    c &= 0x7F;
+    if (c == '\n') return true;
+    if (i < n - 1) buf += char(c);
+  }
+  return true;
+}
+
+// BufIn::getln must read exactly as the plain rule, whatever the
 // buffer size and wherever a line crosses a block.
 TEST(BufIn, GetlnReadsAsTheConsoleRoutine) {
   static const struct {
@@ -35,12 +48,12 @@ TEST(BufIn, GetlnReadsAsTheConsoleRoutine) {
   for (const auto& c : cases) {
     for (size_t bufsize : {1, 2, 3, 7, 64}) {
       SCOPED_TRACE(testing::Message() << c.bytes << " n=" << c.n << " buffer " << bufsize);
-      auto plain = platform::readstring(c.bytes);
-      auto buffered = platform::readstring(c.bytes);
+      auto plain = readstring(c.bytes);
+      auto buffered = readstring(c.bytes);
       BufIn in(*buffered, bufsize);
       for (int line = 0; line < 4; line++) {
         std::string want, got;
-        bool a = console::getln(want, c.n, *plain);
+        bool a = plaingetln(want, c.n, *plain);
         bool b = in.getln(got, c.n);
         EXPECT_EQ(a, b);
         EXPECT_EQ(want, got);
@@ -68,8 +81,8 @@ void samelines(const std::string& bytes, int round, std::initializer_list<int> l
   for (int n : lengths) {
     for (size_t bufsize : bufsizes) {
       SCOPED_TRACE(testing::Message() << "round " << round << " n=" << n << " buffer " << bufsize);
-      auto plain = platform::readstring(bytes);
-      auto buffered = platform::readstring(bytes);
+      auto plain = readstring(bytes);
+      auto buffered = readstring(bytes);
       BufIn in(*buffered, bufsize);
       for (;;) {
         std::string want, got;
@@ -93,15 +106,13 @@ TEST(BufIn, GetlnMatchesTheConsoleRoutineOnRandomLines) {
     samelines(
         randombytes(rng, 4, alphabet), round, {1, 2, 8, 9, 16, 17, 255},
         {size_t(1), size_t(5), size_t(8), size_t(13), size_t(1) << 16},
-        [](std::string& line, int n, platform::InStream& in) {
-          return console::getln(line, n, in);
-        },
+        [](std::string& line, int n, InStream& in) { return plaingetln(line, n, in); },
         [](BufIn& in, std::string& line, int n) { return in.getln(line, n); });
   }
 }
 
 // gettext keeps every byte and ends a line only at 0Ah; the length rule is getln's.
-bool textmodel(std::string& line, int n, platform::InStream& in) {
+bool textmodel(std::string& line, int n, InStream& in) {
   line.clear();
   for (int i = 0; i < n; i++) {
     int c = in.getc();
@@ -124,9 +135,9 @@ TEST(BufIn, GettextKeepsEveryByte) {
 
 TEST(BufIn, WordsAndBlocks) {
   auto s =
-      platform::readstring(std::string("\x34\x12\xFF\xFF"
-                                       "abcde\x01",
-                                       10));
+      readstring(std::string("\x34\x12\xFF\xFF"
+                             "abcde\x01",
+                             10));
   BufIn in(*s, 3);
   EXPECT_EQ(in.get16(), 0x1234);
   EXPECT_EQ(in.get16(), 0xFFFF);
@@ -137,7 +148,7 @@ TEST(BufIn, WordsAndBlocks) {
   EXPECT_EQ(in.getc(), -1);
 }
 
-class FailingOut : public platform::OutStream {
+class FailingOut : public OutStream {
  public:
   int failat, calls = 0;
   std::string bytes;
@@ -163,5 +174,30 @@ TEST(BufOut, StopsAtTheFirstFailedWrite) {
   EXPECT_EQ(sink.calls, 2);
 }
 
+TEST(Getln, LinesAndLimits) {
+  auto in = readstring("12345678\n1234567890\nlast");
+  BufIn lines(*in);
+  std::string buf;
+  ASSERT_TRUE(lines.getln(buf, 9));
+  EXPECT_EQ(buf, "12345678");
+  ASSERT_TRUE(lines.getln(buf, 9));
+  EXPECT_EQ(buf, "12345678");  // the 9th is lost
+  ASSERT_TRUE(lines.getln(buf, 9));
+  EXPECT_EQ(buf, "0");
+  EXPECT_FALSE(lines.getln(buf, 9));  // a last line without a newline
+  auto hi = readstring("\xC1\xE2\n");
+  BufIn high(*hi);
+  ASSERT_TRUE(high.getln(buf, 9));
+  EXPECT_EQ(buf, "Ab");  // 7 bits
+}
+
+TEST(Putln, WritesTheNewline) {
+  StringOut out;
+  BufOut lines(out);
+  EXPECT_TRUE(lines.putln("3.0"));
+  EXPECT_TRUE(lines.flush());
+  EXPECT_EQ(out.bytes, "3.0\n");
+}
+
 }  // namespace
-}  // namespace catalogue
+}  // namespace platform

@@ -1,6 +1,6 @@
-// Buffered reading and writing for the database file and the merge. Both walk
-// a file byte by byte and line by line; through the Files streams that would
-// cost a virtual call per byte, so the bytes pass through a block buffer here.
+// Text files line by line, `getln` and `putln`: the database, the merge, the
+// configuration file and the viewer read and write through these. Through the
+// Files streams a byte would cost a virtual call, so a block buffer sits between.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +11,12 @@
 
 #include "dos/files.h"
 
-namespace catalogue {
+namespace platform {
 
 /// Reads an InStream through a buffer. End of file and a read error look alike.
 class BufIn {
  public:
-  explicit BufIn(platform::InStream& in, size_t bufsize = 1 << 16);
+  explicit BufIn(InStream& in, size_t bufsize = 1 << 16);
   /// One byte, or -1 at end of file.
   int getc() {
     if (pos_ == len_ && !fill()) return -1;
@@ -37,7 +37,7 @@ class BufIn {
  private:
   bool fill();
   bool readline(std::string& line, int n, bool seven);
-  platform::InStream& in_;
+  InStream& in_;
   std::unique_ptr<unsigned char[]> buf_;
   size_t size_, pos_ = 0, len_ = 0;
   bool ended_ = false;
@@ -47,7 +47,7 @@ class BufIn {
 /// more is written and every call answers false.
 class BufOut {
  public:
-  explicit BufOut(platform::OutStream& out, size_t bufsize = 1 << 16);
+  explicit BufOut(OutStream& out, size_t bufsize = 1 << 16);
   bool write(const void* p, size_t n);
   bool write(std::string_view s) { return write(s.data(), s.size()); }
   /// `putln`: the text and one 0Ah.
@@ -57,10 +57,10 @@ class BufOut {
   bool failed() const { return failed_; }
 
  private:
-  platform::OutStream& out_;
+  OutStream& out_;
   std::string buf_;
   size_t size_;
   bool failed_ = false;
 };
 
-}  // namespace catalogue
+}  // namespace platform
