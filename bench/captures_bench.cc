@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 16; ++i)
     make += " && head -c " + std::to_string(20000 + i * 3000) + " /dev/urandom > F" +
             std::to_string(i) + ".DAT && mcopy -i raw.img F" + std::to_string(i) + ".DAT ::" +
-            (i % 3 == 0 ? "" : i % 3 == 1 ? "A/" : "A/C/");
+            (i % 3 == 0   ? ""
+             : i % 3 == 1 ? "A/"
+                          : "A/C/");
   if (!sh(make)) {
     std::fprintf(stderr, "captures_bench: mformat and mcopy are needed\n");
     return 1;

@@ -4,6 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzzing;
-  static const std::string file = platform::testing::hfefile(templateimage(), capturegeometry(), true);
+  static const std::string file =
+      platform::testing::hfefile(templateimage(), capturegeometry(), true);
   return run(file, "HFE", data, size);
 }

@@ -7,8 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzzing;
-  static const auto files = platform::testing::kryofluxfiles(templateimage(), capturegeometry(),
-                                                             onerevolution());
+  static const auto files =
+      platform::testing::kryofluxfiles(templateimage(), capturegeometry(), onerevolution());
   std::vector<platform::StreamFile> in;
   for (const auto& [name, bytes] : files) {
     platform::StreamFile f;

@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzzing;
   static const std::string track = [] {
-    std::vector<uint8_t> c = platform::testing::trackcells(templateimage(), 0, 0, capturegeometry());
+    std::vector<uint8_t> c =
+        platform::testing::trackcells(templateimage(), 0, 0, capturegeometry());
     std::string packed((c.size() + 7) / 8, '\0');
     for (size_t i = 0; i < c.size(); ++i) packed[i / 8] = char(packed[i / 8] | c[i] << (7 - i % 8));
     return packed;

@@ -4,6 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fuzzing;
-  static const std::string file = platform::testing::scpfile(templateimage(), capturegeometry(), onerevolution());
+  static const std::string file =
+      platform::testing::scpfile(templateimage(), capturegeometry(), onerevolution());
   return run(file, "SCP", data, size);
 }

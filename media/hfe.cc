@@ -38,11 +38,25 @@ void cellsof(const std::vector<uint8_t>& side, bool v3, Cells& cells, Cells& wea
   const uint8_t* rev = reversal();
   cells.clear();
   weak.clear();
-  anyweak = false;
   size_t n = side.size(), wrap = std::min(n, std::max<size_t>(n / 4, 2500));
+  // Without opcodes (never in MFM, so seldom in a version 3 file either) the
+  // bytes go in four at a time.
+  bool codes = false;
+  for (size_t k = 0; k < n && v3 && !codes; ++k) codes = (rev[side[k]] & 0xF0) == 0xF0;
+  anyweak = false;
+  if (!codes) {
+    size_t k = 0;
+    for (; k + 4 <= n + wrap; k += 4)
+      cells.push(uint32_t(rev[side[k % n]]) << 24 | uint32_t(rev[side[(k + 1) % n]]) << 16 |
+                     uint32_t(rev[side[(k + 2) % n]]) << 8 | rev[side[(k + 3) % n]],
+                 32);
+    for (; k < n + wrap; ++k) cells.push(rev[side[k % n]], 8);
+    cells.done();
+    return;
+  }
   for (size_t k = 0; k < n + wrap; ++k) {
     uint8_t v = rev[side[k % n]];
-    if (v3 && (v & 0xF0) == 0xF0) {
+    if ((v & 0xF0) == 0xF0) {
       if (v == kBitRate) {
         ++k;
         continue;
@@ -50,7 +64,7 @@ void cellsof(const std::vector<uint8_t>& side, bool v3, Cells& cells, Cells& wea
       if (v == kSkip && k + 2 < n + wrap) {
         unsigned skip = side[(k + 1) % n] & 7;
         uint8_t b = rev[side[(k + 2) % n]];
-        cells.push(b, 8 - skip);
+        cells.push(b & (0xFFu >> skip), 8 - skip);
         weak.push(0, 8 - skip);
         k += 2;
         continue;

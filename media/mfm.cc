@@ -1,6 +1,7 @@
 #include "media/mfm.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace platform {
@@ -54,9 +55,9 @@ const Tables& tables() {
 
 // 32 cells from cell i, the first in the top bit.
 inline uint32_t window(const uint8_t* b, size_t i) {
-  const uint8_t* p = b + i / 8;
-  uint64_t w = 0;
-  for (int k = 0; k < 8; ++k) w = w << 8 | p[k];
+  uint64_t w;
+  std::memcpy(&w, b + i / 8, 8);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
   return uint32_t((w << (i % 8)) >> 32);
 }
 

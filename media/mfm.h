@@ -6,6 +6,7 @@
 // which keeps the first copy of each sector whose CRC holds.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -22,38 +23,44 @@ class Cells {
   static constexpr size_t kPad = 8;
   /// The most cells a track may hold: far beyond any drive, small enough to be safe.
   static constexpr size_t kMax = size_t(1) << 23;
-  void clear() {
-    bits_.clear();
-    n_ = 0, acc_ = 0, held_ = 0;
-  }
+  void clear() { at_ = 0, n_ = 0, acc_ = 0, held_ = 0; }
   size_t size() const { return n_; }
   /// The cells, after done().
   const uint8_t* data() const { return bits_.data(); }
   bool full() const { return n_ >= kMax; }
-  /// Appends count cells (at most 56): v's bit count-1 first, its lowest bit last.
+  /// Appends count cells (at most 32): v's bit count-1 first, its lowest bit
+  /// last; v has no bits above those.
   void push(uint64_t v, unsigned count) {
-    acc_ = acc_ << count | (v & ((uint64_t(1) << count) - 1));
+    acc_ = acc_ << count | v;
     held_ += count;
     n_ += count;
-    while (held_ >= 8) {
-      held_ -= 8;
-      bits_.push_back(uint8_t(acc_ >> held_));
+    if (held_ >= 32) {
+      held_ -= 32;
+      if (at_ + 4 > bits_.size()) bits_.resize(std::max<size_t>(1024, bits_.size() * 2));
+      uint32_t w = uint32_t(acc_ >> held_);
+      bits_[at_] = uint8_t(w >> 24), bits_[at_ + 1] = uint8_t(w >> 16);
+      bits_[at_ + 2] = uint8_t(w >> 8), bits_[at_ + 3] = uint8_t(w);
+      at_ += 4;
     }
   }
   /// Appends zeros zero cells then a one.
   void pulse(size_t zeros) {
-    for (; zeros >= 48; zeros -= 48) push(0, 48);
+    for (; zeros >= 32; zeros -= 32) push(0, 32);
     push(1, unsigned(zeros + 1));
   }
-  /// Ends the cells: the last byte written out and the padding added.
+  /// Ends the cells: the last bytes written out and the padding added.
   void done() {
+    bits_.resize(at_);
+    for (; held_ >= 8; held_ -= 8) bits_.push_back(uint8_t(acc_ >> (held_ - 8)));
     if (held_) bits_.push_back(uint8_t(acc_ << (8 - held_)));
     held_ = 0;
     bits_.insert(bits_.end(), kPad, 0);
+    at_ = bits_.size();  // no more cells after done()
   }
 
  private:
   std::vector<uint8_t> bits_;
+  size_t at_ = 0;  // bytes written
   size_t n_ = 0;
   uint64_t acc_ = 0;
   unsigned held_ = 0;

@@ -4,7 +4,7 @@ namespace platform {
 
 Pll::Pll(double cell) {
   centre_ = clock_ = float(cell);
-  inv_ = 1.0f / clock_;
+  inv_ = next_ = 1.0f / clock_;
   low_ = centre_ * 0.9f, high_ = centre_ * 1.1f;  // a drive's speed and a PLL's range
   half_ = clock_ * 0.5f;
 }

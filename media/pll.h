@@ -19,29 +19,38 @@ class Pll {
   explicit Pll(double cell);
   /// The cells of one interval of ticks appended to out.
   void feed(uint32_t ticks, Cells& out) {
-    t_ += float(ticks);
-    if (t_ < half_) return;  // too close to the last transition: one with it
-    float k = float(int64_t(t_ * inv_ + 0.5f));
-    float phase = t_ - k * clock_;
-    if (k > kRun) {
-      clock_ = centre_, inv_ = 1.0f / centre_;
-      phase = 0;
-      k = kRun + 1;
-    } else {
-      clock_ += phase * kPeriod;
-      clock_ = clock_ < low_ ? low_ : clock_ > high_ ? high_ : clock_;
-      inv_ = 1.0f / clock_;
+    float t = t_ + float(ticks);
+    if (t < half_) {  // too close to the last transition: one with it
+      t_ = t;
+      return;
     }
-    half_ = clock_ * 0.5f;
+    // Rounded to the nearest cell by the float adder, without a conversion;
+    // the period's reciprocal lags one transition behind, which keeps the
+    // division out of the loop's critical path (the period moves little).
+    float k = (t * inv_ + kRound) - kRound;
+    if (k > float(kRun)) {
+      clock_ = centre_, next_ = 1.0f / centre_, inv_ = next_;
+      t_ = 0;
+      out.push(1, kRun + 1);
+      half_ = clock_ * 0.5f;
+      return;
+    }
+    float phase = t - k * clock_;
     t_ = phase * (1.0f - kPhase);
-    out.pulse(size_t(k) - 1);
+    inv_ = next_;
+    clock_ += phase * kPeriod;
+    clock_ = clock_ < low_ ? low_ : clock_ > high_ ? high_ : clock_;
+    next_ = 1.0f / clock_;
+    half_ = clock_ * 0.5f;
+    out.push(1, unsigned(k));
   }
 
  private:
-  static constexpr float kRun = 16;        // cells without flux that lose the lock
-  static constexpr float kPeriod = 0.05f;  // of the phase error taken into the period
-  static constexpr float kPhase = 0.6f;    // of the phase error corrected at once
-  float centre_, clock_, inv_, low_, high_, half_, t_ = 0;
+  static constexpr int kRun = 16;               // cells without flux that lose the lock
+  static constexpr float kPeriod = 0.05f;       // of the phase error taken into the period
+  static constexpr float kPhase = 0.6f;         // of the phase error corrected at once
+  static constexpr float kRound = 12582912.0f;  // 1.5 * 2^23
+  float centre_, clock_, inv_, next_, low_, high_, half_, t_ = 0;
 };
 
 /// Data rates a PC controller reads at, in kbit/s.

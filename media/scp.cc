@@ -8,6 +8,7 @@
 // the published description have it. The checksum is the 32-bit sum of the
 // bytes after the header; a 0 there means none was written.
 #include <algorithm>
+#include <numeric>
 
 #include "media/captures.h"
 #include "media/pll.h"
@@ -54,7 +55,7 @@ ImageContents readscp(const std::shared_ptr<Source>& file) {
     for (uint64_t at = 16; at < size;) {
       size_t k = file->readat(buf.data(), std::min<uint64_t>(buf.size(), size - at), at);
       if (k == 0) break;
-      for (size_t i = 0; i < k; ++i) sum += buf[i];
+      sum = std::accumulate(buf.begin(), buf.begin() + long(k), sum);
       at += k;
     }
     if (sum != want) damage.push_back("has a checksum that does not match its contents");

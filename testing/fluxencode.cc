@@ -221,7 +221,8 @@ Flux trackflux(const std::string& image, unsigned cyl, unsigned head, const Geom
     size_t n = cells.size();
     for (size_t k = 0; k < n; ++k) {
       size_t i = (r.index + k) % n;
-      double speed = 1 + r.drift * std::sin(6.283185307179586 * (double(k) / double(n) * 3 + rev));
+      double speed =
+          1 / r.speed + r.drift * std::sin(6.283185307179586 * (double(k) / double(n) * 3 + rev));
       t += cellns * speed;
       if (cells[i]) {
         double at = t + jitter(rng) * cellns;

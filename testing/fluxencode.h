@@ -45,7 +45,8 @@ struct Damage {
 /// tolerance, and where the index falls on the track (cells from its start).
 struct Reading {
   unsigned revolutions = 2;
-  double jitter = 0.04;  ///< of a cell, each transition, at most
+  double jitter = 0.08;  ///< of a cell, each transition, at most
+  double speed = 0.985;  ///< the drive's own speed against the writer's
   double drift = 0.015;  ///< of the speed, slowly up and down
   size_t index = 0;
   uint32_t seed = 1;
