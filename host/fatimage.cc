@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/hostio.h"
 #include "media/fat.h"
 #include "media/sectorimage.h"
 
@@ -30,16 +31,7 @@ class FileSource : public Source {
     ::close(fd_);
     if (wfd_ >= 0) ::close(wfd_);
   }
-  size_t readat(void* buf, size_t n, uint64_t off) override {
-    size_t done = 0;
-    while (done < n) {
-      ssize_t k = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(off + done));
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) break;
-      done += size_t(k);
-    }
-    return done;
-  }
+  size_t readat(void* buf, size_t n, uint64_t off) override { return preadall(fd_, buf, n, off); }
   uint64_t size() const override { return device_ ? 0 : size_; }
   Status beginwrite() override {
     // Judged by the image's mode and the device's read-only flag, not by

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/hostio.h"
 #include "media/captures.h"
 
 namespace platform {
@@ -22,13 +23,7 @@ class StreamSource : public Source {
   size_t readat(void* buf, size_t n, uint64_t off) override {
     int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
-    size_t done = 0;
-    while (done < n) {
-      ssize_t k = ::pread(fd, static_cast<char*>(buf) + done, n - done, off_t(off + done));
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) break;
-      done += size_t(k);
-    }
+    size_t done = preadall(fd, buf, n, off);
     ::close(fd);
     return done;
   }
