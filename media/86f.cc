@@ -11,6 +11,7 @@
 
 #include "media/captures.h"
 #include "media/mfm.h"
+#include "media/parallel.h"
 
 namespace platform {
 
@@ -53,8 +54,12 @@ ImageContents read86f(const std::vector<uint8_t>& file) {
   }
   std::set<uint64_t> starts(offsets.begin(), offsets.end());
   starts.insert(file.size());
-  Gather g;
-  Cells cells, weak;
+  struct Job {
+    uint32_t cyl, head;
+    const uint8_t *data, *surface;
+    size_t n;
+  };
+  std::vector<Job> jobs;
   std::vector<std::string> damage;
   for (size_t i = 0; i < offsets.size(); ++i) {
     uint64_t at = offsets[i];
@@ -82,17 +87,24 @@ ImageContents read86f(const std::vector<uint8_t>& file) {
     n = std::min<int64_t>(n, int64_t(bytes * 8));
     if (bytes == 0) continue;
     const uint8_t* data = &file[at + hdr];
-    const uint8_t* surface = flags & kSurface ? data + bytes : nullptr;
+    jobs.push_back({cyl, head, data, flags & kSurface ? data + bytes : nullptr, size_t(n)});
+  }
+  std::vector<Gather> found(jobs.size());
+  parallel(jobs.size(), [&](size_t i) {
+    const Job& j = jobs[i];
+    Cells cells, weak;
     for (bool words : {true, false}) {
-      cellsof(data, size_t(n), words, cells);
+      cellsof(j.data, j.n, words, cells);
       const uint8_t* w = nullptr;
-      if (surface) {
-        cellsof(surface, size_t(n), words, weak);
+      if (j.surface) {
+        cellsof(j.surface, j.n, words, weak);
         w = weak.data();
       }
-      if (g.scan(cyl, head, cells.data(), cells.size(), w)) break;
+      if (found[i].scan(j.cyl, j.head, cells.data(), cells.size(), w)) break;
     }
-  }
+  });
+  Gather g;
+  for (const Gather& f : found) g.take(f);
   ImageContents c = g.contents();
   c.damage.insert(c.damage.begin(), damage.begin(), damage.end());
   return c;

@@ -10,6 +10,7 @@
 
 #include "media/captures.h"
 #include "media/mfm.h"
+#include "media/parallel.h"
 
 namespace platform {
 
@@ -102,17 +103,20 @@ ImageContents readhfe(const std::vector<uint8_t>& file) {
     bad.damage.push_back("ends inside its track list");
     return bad;
   }
-  Gather g;
-  Cells cells, weak;
-  std::vector<uint8_t> side;
   std::vector<std::string> damage;
-  for (uint32_t t = 0; t < tracks; ++t) {
-    uint64_t at = get16(&file[list + 4 * t]) * 512ull, len = get16(&file[list + 4 * t + 2]);
-    uint64_t span = (len / 2 + 255) / 256 * 512;  // whole blocks, both sides
-    if (at + span > file.size()) {
-      damage.push_back("ends inside " + imageplace(t, 0) + "; the rest is not read");
+  uint32_t whole = 0;  // tracks that lie in the file
+  for (; whole < tracks; ++whole) {
+    uint64_t at = get16(&file[list + 4 * whole]) * 512ull, len = get16(&file[list + 4 * whole + 2]);
+    if (at + (len / 2 + 255) / 256 * 512 > file.size()) {  // whole blocks, both sides
+      damage.push_back("ends inside " + imageplace(whole, 0) + "; the rest is not read");
       break;
     }
+  }
+  std::vector<Gather> found(whole);
+  parallel(whole, [&](size_t t) {
+    uint64_t at = get16(&file[list + 4 * t]) * 512ull, len = get16(&file[list + 4 * t + 2]);
+    Cells cells, weak;
+    std::vector<uint8_t> side;
     for (uint32_t s = 0; s < sides; ++s) {
       side.clear();
       for (uint64_t k = 0; k < len / 2; ++k)
@@ -120,9 +124,11 @@ ImageContents readhfe(const std::vector<uint8_t>& file) {
       if (side.empty()) continue;
       bool anyweak;
       cellsof(side, v3, cells, weak, anyweak);
-      g.scan(t, s, cells.data(), cells.size(), anyweak ? weak.data() : nullptr);
+      found[t].scan(uint32_t(t), s, cells.data(), cells.size(), anyweak ? weak.data() : nullptr);
     }
-  }
+  });
+  Gather g;
+  for (const Gather& f : found) g.take(f);
   ImageContents c = g.contents();
   c.damage.insert(c.damage.begin(), damage.begin(), damage.end());
   return c;

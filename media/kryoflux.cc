@@ -119,9 +119,8 @@ ImageContents readkryoflux(const std::vector<StreamFile>& files) {
     return a.cyl != b.cyl ? a.cyl < b.cyl : a.head < b.head;
   });
   Gather g;
-  unsigned rate = 0;
+  FluxBatch batch(g);
   std::vector<uint8_t> bytes;
-  std::vector<uint32_t> flux;
   std::vector<std::string> damage;
   for (const StreamFile& f : order) {
     std::string where = imageplace(f.cyl, f.head), why;
@@ -135,14 +134,13 @@ ImageContents readkryoflux(const std::vector<StreamFile>& files) {
       damage.push_back("cannot read the stream of " + where);
       continue;
     }
-    double tickns;
-    if (!kryofluxstream(bytes.data(), bytes.size(), flux, tickns, why)) {
-      damage.push_back("has a stream for " + where + " that " + why);
-      continue;
-    }
+    FluxTrack& t = batch.add();
+    t.cyl = f.cyl, t.head = f.head;
+    bool ok = kryofluxstream(bytes.data(), bytes.size(), t.flux, t.tickns, why);
     if (!why.empty()) damage.push_back("has a stream for " + where + " that " + why);
-    decodeflux(g, f.cyl, f.head, flux, tickns, rate);
+    if (!ok) t.flux.clear();
   }
+  batch.flush();
   ImageContents c = g.contents();
   c.damage.insert(c.damage.begin(), damage.begin(), damage.end());
   return c;

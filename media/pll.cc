@@ -1,5 +1,7 @@
 #include "media/pll.h"
 
+#include "media/parallel.h"
+
 namespace platform {
 
 Pll::Pll(double cell) {
@@ -52,6 +54,43 @@ void decodeflux(Gather& g, uint32_t cyl, uint32_t head, const std::vector<uint32
     }
   }
   g.take(best);
+}
+
+FluxTrack& FluxBatch::add() {
+  if (used_ == kBatch) flush();
+  if (tracks_.size() <= used_) tracks_.resize(used_ + 1);
+  FluxTrack& t = tracks_[used_++];
+  t.flux.clear();
+  t.raw.clear();
+  t.parse = nullptr;
+  return t;
+}
+
+void FluxBatch::flush() {
+  size_t n = used_, from = 0;
+  used_ = 0;
+  if (n == 0) return;
+  std::vector<Gather> found(n);
+  // The first track that reads finds the rate the others start from.
+  auto parse = [](FluxTrack& t) {
+    if (t.parse) t.parse(t);
+    t.parse = nullptr;
+  };
+  for (; from < n && rate_ == 0; ++from) {
+    FluxTrack& t = tracks_[from];
+    parse(t);
+    decodeflux(found[from], t.cyl, t.head, t.flux, t.tickns, rate_);
+  }
+  std::vector<unsigned> rates(n, rate_);
+  parallel(n - from, [&](size_t i) {
+    FluxTrack& t = tracks_[from + i];
+    parse(t);
+    decodeflux(found[from + i], t.cyl, t.head, t.flux, t.tickns, rates[from + i]);
+  });
+  for (size_t i = 0; i < n; ++i) {
+    g_.take(found[i]);
+    if (rates[i] != rate_ && i >= from) rate_ = rates[i];
+  }
 }
 
 }  // namespace platform

@@ -63,4 +63,34 @@ constexpr unsigned kRates[] = {250, 300, 500, 1000};
 void decodeflux(Gather& g, uint32_t cyl, uint32_t head, const std::vector<uint32_t>& flux,
                 double tickns, unsigned& rate);
 
+/// One track's flux, as decodeflux() takes it.
+struct FluxTrack {
+  uint32_t cyl = 0, head = 0;
+  std::vector<uint32_t> flux;
+  double tickns = 0;
+  /// The container's own bytes, and what makes flux of them on the
+  /// decoding thread (when set).
+  std::vector<uint8_t> raw;
+  void (*parse)(FluxTrack&) = nullptr;
+};
+
+/// Collects tracks of flux and decodes them a batch at a time on a few
+/// threads, their sectors added to the Gather in the order the tracks came.
+class FluxBatch {
+ public:
+  explicit FluxBatch(Gather& g) : g_(g) {}
+  ~FluxBatch() { flush(); }
+  /// The next track, its flux to be filled in.
+  FluxTrack& add();
+  /// Decodes the tracks collected.
+  void flush();
+
+ private:
+  static constexpr size_t kBatch = 16;  // tracks in memory at once
+  Gather& g_;
+  std::vector<FluxTrack> tracks_;
+  size_t used_ = 0;
+  unsigned rate_ = 0;
+};
+
 }  // namespace platform
