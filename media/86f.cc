@@ -80,7 +80,7 @@ ImageContents read86f(const std::vector<uint8_t>& file) {
     }
     // Two cells a bit at the data rate for one turn of the disk.
     int64_t n = int64_t(rate) * 2000 * 60 / rpm + extra;
-    uint64_t end = *starts.upper_bound(at), room = end - (at + hdr);
+    uint64_t end = *starts.upper_bound(at), room = end > at + hdr ? end - (at + hdr) : 0;
     if (flags & kSurface) room /= 2;
     if (n <= 0) continue;
     uint64_t bytes = std::min<uint64_t>((uint64_t(n) + 15) / 16 * 2, room);
