@@ -5,7 +5,12 @@ include(GNUInstallDirs)
 # Plain `cmake --install` strips too: the programs carry no debugging data.
 install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 install(TARGETS dornavik dornavik-merge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/dornavik.1 man/dornavik-merge.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The pages carry the project's version, filled in here.
+foreach(page dornavik.1 dornavik-merge.1)
+  configure_file(man/${page} man/${page} @ONLY)
+endforeach()
+install(FILES ${CMAKE_BINARY_DIR}/man/dornavik.1 ${CMAKE_BINARY_DIR}/man/dornavik-merge.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md docs/database-format.md docs/config-format.md docs/scanning.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -34,5 +39,5 @@ if(DORNAVIK_TESTS)
   # The manual pages format without a warning.
   add_test(NAME manpages
            COMMAND sh -c "out=$(groff -man -Tutf8 -ww -z \"$0\" \"$1\" 2>&1); [ -z \"$out\" ] || { echo \"$out\"; exit 1; }"
-                   ${CMAKE_SOURCE_DIR}/man/dornavik.1 ${CMAKE_SOURCE_DIR}/man/dornavik-merge.1)
+                   ${CMAKE_BINARY_DIR}/man/dornavik.1 ${CMAKE_BINARY_DIR}/man/dornavik-merge.1)
 endif()

@@ -57,7 +57,7 @@ class Disk {
   /// The host directory behind the disk, empty for an image or device.
   virtual std::string hostroot() const { return {}; }
 
-  /// Where damage found while reading is reported (drives.cc adds the drive).
+  /// Where damage found while reading is reported (HostDrives adds the drive).
   std::function<void(const std::string&)> warn;
 };
 
