@@ -116,7 +116,7 @@ class FatDisk : public Disk {
       }
       src = file = std::make_shared<FileSource>(path_, fd, uint64_t(st.st_size), device);
       // Preservation images and captures are read through their own sources.
-      if (!device && !(src = preservedimage(src, path_, s, notes))) return s;
+      if (!device && !(src = preservedimage(src, path_, s, notes, hostjobs))) return s;
     }
     vol_ = Volume::mount(src, s, [this](const std::string& p) {
       if (warn) warn(p);

@@ -31,6 +31,8 @@ std::unique_ptr<Drives> mappeddrives(
 std::unique_ptr<Disk> fatdisk(const std::string& path, const struct stat* seen = nullptr);
 /// A host directory acting as a disk.
 std::unique_ptr<Disk> hostdirdisk(const std::string& path);
+/// Jobs spread over a few threads: the tracks of a capture being decoded.
+void hostjobs(size_t n, const std::function<void(size_t)>& job);
 /// True when the folder at path holds KryoFlux streams (trackNN.H.raw): fatdisk
 /// reads such a folder as the one disk they capture.
 bool streamfolder(const std::string& path);

@@ -76,7 +76,7 @@ std::shared_ptr<Source> streamcapture(const std::string& path, Status& st,
     st = Status::fail("holds no KryoFlux streams");
     return nullptr;
   }
-  return streamdisk(files, st, notes);
+  return streamdisk(files, st, notes, hostjobs);
 }
 
 }  // namespace platform

@@ -11,7 +11,6 @@
 
 #include "media/captures.h"
 #include "media/mfm.h"
-#include "media/parallel.h"
 
 namespace platform {
 
@@ -36,7 +35,7 @@ void cellsof(const uint8_t* p, size_t n, bool words, Cells& out) {
 
 }  // namespace
 
-ImageContents read86f(const std::vector<uint8_t>& file) {
+ImageContents read86f(const std::vector<uint8_t>& file, const Jobs& jobs) {
   ImageContents bad;
   if (file.size() < 12) {
     bad.damage.push_back("ends inside its header");
@@ -59,7 +58,7 @@ ImageContents read86f(const std::vector<uint8_t>& file) {
     const uint8_t *data, *surface;
     size_t n;
   };
-  std::vector<Job> jobs;
+  std::vector<Job> tracks;
   std::vector<std::string> damage;
   for (size_t i = 0; i < offsets.size(); ++i) {
     uint64_t at = offsets[i];
@@ -87,11 +86,11 @@ ImageContents read86f(const std::vector<uint8_t>& file) {
     n = std::min<int64_t>(n, int64_t(bytes * 8));
     if (bytes == 0) continue;
     const uint8_t* data = &file[at + hdr];
-    jobs.push_back({cyl, head, data, flags & kSurface ? data + bytes : nullptr, size_t(n)});
+    tracks.push_back({cyl, head, data, flags & kSurface ? data + bytes : nullptr, size_t(n)});
   }
-  std::vector<Gather> found(jobs.size());
-  parallel(jobs.size(), [&](size_t i) {
-    const Job& j = jobs[i];
+  std::vector<Gather> found(tracks.size());
+  jobs(tracks.size(), [&](size_t i) {
+    const Job& j = tracks[i];
     Cells cells, weak;
     for (bool words : {true, false}) {
       cellsof(j.data, j.n, words, cells);

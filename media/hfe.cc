@@ -10,7 +10,6 @@
 
 #include "media/captures.h"
 #include "media/mfm.h"
-#include "media/parallel.h"
 
 namespace platform {
 
@@ -86,7 +85,7 @@ void cellsof(const std::vector<uint8_t>& side, bool v3, Cells& cells, Cells& wea
 
 }  // namespace
 
-ImageContents readhfe(const std::vector<uint8_t>& file) {
+ImageContents readhfe(const std::vector<uint8_t>& file, const Jobs& jobs) {
   ImageContents bad;
   if (file.size() < 512) {
     bad.damage.push_back("ends inside its header");
@@ -113,7 +112,7 @@ ImageContents readhfe(const std::vector<uint8_t>& file) {
     }
   }
   std::vector<Gather> found(whole);
-  parallel(whole, [&](size_t t) {
+  jobs(whole, [&](size_t t) {
     uint64_t at = get16(&file[list + 4 * t]) * 512ull, len = get16(&file[list + 4 * t + 2]);
     Cells cells, weak;
     std::vector<uint8_t> side;

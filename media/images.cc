@@ -70,24 +70,25 @@ std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std:
   return std::nullopt;
 }
 
-ImageContents readimage(const std::string& format, std::vector<uint8_t> file) {
+ImageContents readimage(const std::string& format, std::vector<uint8_t> file, const Jobs& jobs) {
   return format == "ImageDisk"  ? readimd(std::make_shared<Bytes>(std::move(file)))
          : format == "TeleDisk" ? readteledisk(file)
          : format == "CopyQM"   ? readcopyqm(file)
-         : format == "HFE"      ? readhfe(file)
-         : format == "86F"      ? read86f(file)
-         : format == "SCP"      ? readscp(std::make_shared<Bytes>(std::move(file)))
+         : format == "HFE"      ? readhfe(file, jobs)
+         : format == "86F"      ? read86f(file, jobs)
+         : format == "SCP"      ? readscp(std::make_shared<Bytes>(std::move(file)), jobs)
                                 : readcfi(file);
 }
 
 std::shared_ptr<Source> streamdisk(const std::vector<StreamFile>& files, Status& st,
-                                   std::vector<std::string>& notes) {
+                                   std::vector<std::string>& notes, const Jobs& jobs) {
   st = {};
-  return opened(readkryoflux(files), "KryoFlux", st, notes);
+  return opened(readkryoflux(files, jobs), "KryoFlux", st, notes);
 }
 
 std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::string& path,
-                                       Status& st, std::vector<std::string>& notes) {
+                                       Status& st, std::vector<std::string>& notes,
+                                       const Jobs& jobs) {
   st = {};
   uint8_t head[8] = {};
   size_t n = file->readat(head, sizeof head, 0);
@@ -100,14 +101,14 @@ std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::
     return nullptr;
   }
   if (*format == "ImageDisk") return opened(readimd(file), *format, st, notes);
-  if (capture(*format)) return opened(readscp(file), *format, st, notes);
+  if (capture(*format)) return opened(readscp(file, jobs), *format, st, notes);
   std::vector<uint8_t> bytes(size);
   if (file->readat(bytes.data(), bytes.size(), 0) != bytes.size()) {
     st = Status::fail("cannot be read to its end");
     return nullptr;
   }
   if (*format == "CFI" && !cfichain(bytes)) return file;
-  return opened(readimage(*format, std::move(bytes)), *format, st, notes);
+  return opened(readimage(*format, std::move(bytes), jobs), *format, st, notes);
 }
 
 }  // namespace platform

@@ -113,13 +113,13 @@ bool kryofluxstream(const uint8_t* p, size_t n, std::vector<uint32_t>& flux, dou
   return oob;
 }
 
-ImageContents readkryoflux(const std::vector<StreamFile>& files) {
+ImageContents readkryoflux(const std::vector<StreamFile>& files, const Jobs& jobs) {
   std::vector<StreamFile> order(files);
   std::sort(order.begin(), order.end(), [](const StreamFile& a, const StreamFile& b) {
     return a.cyl != b.cyl ? a.cyl < b.cyl : a.head < b.head;
   });
   Gather g;
-  FluxBatch batch(g);
+  FluxBatch batch(g, jobs);
   std::vector<uint8_t> bytes;
   std::vector<std::string> damage;
   for (const StreamFile& f : order) {

@@ -1,39 +1,20 @@
-// Independent jobs on a few threads: the tracks of a capture decode apart
-// from each other, and their sectors are gathered in order afterwards, so
-// the result is the same as one thread's.
+// Independent jobs, the tracks of a capture: they decode apart from each
+// other and their sectors are gathered in order afterwards, so the result is
+// the same whoever runs them. Media parsing runs them one after another;
+// the host hands down a runner that spreads them over threads.
 #pragma once
 
-#include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <functional>
 
 namespace platform {
 
-/// The most threads a capture is decoded on.
-constexpr unsigned kMaxThreads = 4;
+/// Runs job(0) .. job(n - 1), which share nothing, in any order or at once.
+using Jobs = std::function<void(size_t n, const std::function<void(size_t)>& job)>;
 
-/// job(0) .. job(n - 1), on up to kMaxThreads threads; the jobs share nothing.
-template <class Job>
-void parallel(size_t n, const Job& job) {
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < n;) job(i);
-  };
-  unsigned want =
-      std::min<size_t>({kMaxThreads, std::max(1u, std::thread::hardware_concurrency()), n});
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < want; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads, the same work
-    }
-  }
-  work();
-  for (std::thread& t : pool) t.join();
+/// The jobs one after another on the calling thread.
+inline void serial(size_t n, const std::function<void(size_t)>& job) {
+  for (size_t i = 0; i < n; ++i) job(i);
 }
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "media/pll.h"
 
-#include "media/parallel.h"
-
 namespace platform {
 
 Pll::Pll(double cell) {
@@ -82,7 +80,7 @@ void FluxBatch::flush() {
     decodeflux(found[from], t.cyl, t.head, t.flux, t.tickns, rate_);
   }
   std::vector<unsigned> rates(n, rate_);
-  parallel(n - from, [&](size_t i) {
+  jobs_(n - from, [&](size_t i) {
     FluxTrack& t = tracks_[from + i];
     parse(t);
     decodeflux(found[from + i], t.cyl, t.head, t.flux, t.tickns, rates[from + i]);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/mfm.h"
+#include "media/parallel.h"
 
 namespace platform {
 
@@ -74,11 +75,11 @@ struct FluxTrack {
   void (*parse)(FluxTrack&) = nullptr;
 };
 
-/// Collects tracks of flux and decodes them a batch at a time on a few
-/// threads, their sectors added to the Gather in the order the tracks came.
+/// Collects tracks of flux and decodes them a batch at a time as jobs,
+/// their sectors added to the Gather in the order the tracks came.
 class FluxBatch {
  public:
-  explicit FluxBatch(Gather& g) : g_(g) {}
+  FluxBatch(Gather& g, const Jobs& jobs) : g_(g), jobs_(jobs) {}
   ~FluxBatch() { flush(); }
   /// The next track, its flux to be filled in.
   FluxTrack& add();
@@ -88,6 +89,7 @@ class FluxBatch {
  private:
   static constexpr size_t kBatch = 16;  // tracks in memory at once
   Gather& g_;
+  const Jobs& jobs_;
   std::vector<FluxTrack> tracks_;
   size_t used_ = 0;
   unsigned rate_ = 0;

@@ -85,7 +85,7 @@ class Summed {
 
 }  // namespace
 
-ImageContents readscp(const std::shared_ptr<Source>& file) {
+ImageContents readscp(const std::shared_ptr<Source>& file, const Jobs& jobs) {
   ImageContents bad;
   Summed in(*file);
   uint64_t size = file->size();
@@ -108,7 +108,7 @@ ImageContents readscp(const std::shared_ptr<Source>& file) {
   }
   std::vector<std::string> damage;
   Gather g;
-  FluxBatch batch(g);
+  FluxBatch batch(g, jobs);
   std::vector<uint8_t> head(4 + 12 * size_t(revs));
   for (size_t t = 0; t < kTable; ++t) {
     uint64_t at = get32(&table[4 * t]);

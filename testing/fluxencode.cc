@@ -1,6 +1,5 @@
 #include "testing/fluxencode.h"
 
-#include <cmath>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -172,7 +171,7 @@ std::vector<uint32_t> ticks(const std::vector<double>& ns, double tickns) {
   int64_t last = 0;
   for (double x : ns) {
     t += x;
-    int64_t now = std::llround(t / tickns);
+    int64_t now = int64_t(t / tickns + 0.5);
     out.push_back(uint32_t(std::max<int64_t>(1, now - last)));
     last = now;
   }
@@ -221,8 +220,9 @@ Flux trackflux(const std::string& image, unsigned cyl, unsigned head, const Geom
     size_t n = cells.size();
     for (size_t k = 0; k < n; ++k) {
       size_t i = (r.index + k) % n;
-      double speed =
-          1 / r.speed + r.drift * std::sin(6.283185307179586 * (double(k) / double(n) * 3 + rev));
+      // Up and down three times a turn: a triangle, smooth enough for a drive.
+      double x = double(k) / double(n) * 3 + rev, phase = x - double(int64_t(x));
+      double speed = 1 / r.speed + r.drift * (phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase);
       t += cellns * speed;
       if (cells[i]) {
         double at = t + jitter(rng) * cellns;

@@ -8,7 +8,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import BEL, PROMPT, Case, configbytes, main  # noqa: E402
 import test_images  # noqa: E402
 
-FLUXMAKE = os.path.abspath(os.environ.get("FLUXMAKE", "build/testing/fluxmake"))
+FLUXMAKE = os.path.abspath(os.environ.get("FLUXMAKE", "build/tests/fluxmake"))
 DD = ("sectors=9", "rate=250", "gap3=80")
 # Each capture: its name, format and what goes wrong in it. A damaged or weak
 # revolution always has a sound one beside it; the index falls inside a sector.

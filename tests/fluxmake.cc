@@ -1,5 +1,5 @@
 // fluxmake FORMAT RAW OUT [option ...]: a raw image as a capture, through the
-// tests' own floppy writer, for the end-to-end tests and the benchmarks.
+// tests' own floppy writer, for the end-to-end tests.
 // FORMAT is scp, kryoflux (OUT a folder), hfe, hfe3 or 86f. Options:
 //   sectors=N rate=KBITS rpm=N gap3=N cyls=N heads=N revs=N index=CELLS seed=N
 //   fm doubled  garble=C,H,S,REV[,REV...]  weak=C,H,S,REV[,REV...]
