@@ -187,6 +187,11 @@ int VolumeNames::find(std::string_view name11) {
   return -1;
 }
 
+std::string containername(const FileRecord& member) {
+  const FileRecord& a = *cat.files[member.subdir];
+  return a.ext[0] ? std::string(a.name) + "." + a.ext : std::string(a.name);
+}
+
 const platform::CoreText& dirof(const FileRecord& f) {
   const FileRecord& plain = f.member() ? *cat.files[f.subdir] : f;
   // A merged file may make a member's container another member: its index is

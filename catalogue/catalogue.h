@@ -125,5 +125,7 @@ inline VolumeRecord& volumeof(const FileRecord& f) {
   return *cat.volumes[f.vol()];
 }
 const platform::CoreText& dirof(const FileRecord& f);
+/// The archive that holds a member, as it is named on the disk: "TOOLS.ZIP".
+std::string containername(const FileRecord& member);
 
 }  // namespace catalogue

@@ -19,7 +19,7 @@ namespace catalogue {
 class NullDrives : public platform::Drives {
  public:
   platform::DiskFree diskfree(int) override { return {}; }
-  platform::DiskFree diskfreetoadd(int) override { return {}; }
+  platform::DiskFree diskfreetoadd(int, platform::AddTurn* = nullptr) override { return {}; }
   std::unique_ptr<platform::Search> findfirst(std::string_view, uint16_t,
                                               platform::FindData&) override {
     return nullptr;

@@ -126,12 +126,11 @@ void showstored(Console& con, unsigned row, const platform::MaybeText& text) {
     console::eraseeol(con);
 }
 
-void showfile(Editor& ed, uint16_t index) {
+// The file's fields, the copy buffer, its stored texts and the memory warning.
+void drawfile(Editor& ed, uint16_t index) {
   Console& con = ed.con;
   const FileRecord& f = *cat.files[index];
-  cat.unsaved = 1;
   console::bold(con);
-  const FileRecord& located = f.member() ? *cat.files[f.subdir] : f;
   // Cut to their fields: a longer text would wrap onto the labels, drawn only once.
   console::moveto(con, 3, 10);
   con.print("%-11.11s", shown(catalogue::volumeof(f).name.str()).c_str());
@@ -141,7 +140,7 @@ void showfile(Editor& ed, uint16_t index) {
   con.print("%s.%-11s", shown(f.name).c_str(), shown(f.ext).c_str());
   console::moveto(con, 4, 25);
   if (f.member())
-    con.print("[%s.ARC]       ", shown(located.name).c_str());
+    con.print("[%s]       ", shown(catalogue::containername(f)).c_str());
   else
     con.print("%-14s", "");
   console::moveto(con, 6, kTextCol);
@@ -155,6 +154,12 @@ void showfile(Editor& ed, uint16_t index) {
     con.print("Warning, only %lu bytes of core left   ", (unsigned long)left);
   else
     console::eraseeol(con);
+}
+
+void showfile(Editor& ed, uint16_t index) {
+  Console& con = ed.con;
+  cat.unsaved = 1;
+  drawfile(ed, index);
   console::moveto(con, kCategoryRow, kTextCol);
   console::eraseeol(con);
   console::moveto(con, kCommentRow, kTextCol);
@@ -346,6 +351,27 @@ Step key(Editor& ed, uint16_t index, Key k) {
   return Step::kStay;
 }
 
+// The whole screen again as it stood, after a resize or a stop: a terminal
+// too small for it gets the one line that says so, until it is large enough.
+void redraw(Editor& ed, uint16_t index) {
+  Console& con = ed.con;
+  console::normal(con);
+  if (auto small = console::toosmall(con)) {
+    console::clearscreen(con);
+    con.put("The editor ");
+    con.pututf8(*small);
+    return;
+  }
+  frame(con);
+  keyhelp(con);
+  insertindicator(con, ed.insert, 1, 1, 0);
+  directionindicator(con, ed.direction, 1, 1, 0);
+  drawfile(ed, index);
+  putnew(ed, kCategoryRow, ed.newcategory);
+  putnew(ed, kCommentRow, ed.newcomment);
+  ed.place();
+}
+
 // The five 65-byte buffers, counted on the heap for as long as the editor runs.
 bool takebuffers(std::vector<platform::CoreBlock>& buffers) {
   for (int i = 0; i < 5; i++) {
@@ -370,7 +396,13 @@ std::optional<Step> walk(Editor& ed, const Selection& sel) {
     }
     showfile(ed, index);
     Step s = Step::kStay;
-    while (s == Step::kStay) s = key(ed, index, ed.con.bioskey());
+    while (s == Step::kStay) {
+      Key k = ed.con.bioskey(true);
+      if (k == Console::kRedraw)
+        redraw(ed, index);
+      else
+        s = key(ed, index, k);
+    }
     if (s != Step::kNext) return s;
     pos += ed.direction;
   }
@@ -381,6 +413,12 @@ std::optional<Step> walk(Editor& ed, const Selection& sel) {
 
 void addcom(platform::Dos& dos, const Selection& sel) {
   Console& con = dos.con;
+  if (auto small = console::toosmall(con)) {
+    con.put("The editor ");
+    con.pututf8(*small);
+    con.put("\n");
+    return;
+  }
   if (sel.getsel(dos) == console::Outcome::abandoned) return;
   frame(con);
   keyhelp(con);

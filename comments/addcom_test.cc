@@ -25,13 +25,14 @@ using platform::ScriptConsole;
 
 // Keys in a script: plain text, and {NAME} for a key without a character.
 const std::map<std::string, Key> kNamed = {
-    {"F1", 0x3B00},   {"F2", 0x3C00},    {"F3", 0x3D00},    {"F4", 0x3E00},
-    {"F5", 0x3F00},   {"F6", 0x4000},    {"F7", 0x4100},    {"F8", 0x4200},
-    {"F9", 0x4300},   {"F10", 0x4400},   {"INS", 0x5200},   {"DEL", 0x5300},
-    {"LEFT", 0x4B00}, {"RIGHT", 0x4D00}, {"CLEFT", 0x7300}, {"CRIGHT", 0x7400},
-    {"HOME", 0x4700}, {"UP", 0x4800},    {"END", 0x4F00},   {"ESC", 0x011B},
-    {"TAB", 0x0F09},  {"BS", 0x0E08},    {"ENTER", 0x1C0D}, {"LF", 0x240A},
-    {"ALTB", 0x3000}, {"ALTA", 0x1E00},  {"ALT1", 0x7800},  {"ALTBRACKET", 0x1A00},
+    {"F1", 0x3B00},     {"F2", 0x3C00},    {"F3", 0x3D00},    {"F4", 0x3E00},
+    {"F5", 0x3F00},     {"F6", 0x4000},    {"F7", 0x4100},    {"F8", 0x4200},
+    {"F9", 0x4300},     {"F10", 0x4400},   {"INS", 0x5200},   {"DEL", 0x5300},
+    {"LEFT", 0x4B00},   {"RIGHT", 0x4D00}, {"CLEFT", 0x7300}, {"CRIGHT", 0x7400},
+    {"HOME", 0x4700},   {"UP", 0x4800},    {"END", 0x4F00},   {"ESC", 0x011B},
+    {"TAB", 0x0F09},    {"BS", 0x0E08},    {"ENTER", 0x1C0D}, {"LF", 0x240A},
+    {"ALTB", 0x3000},   {"ALTA", 0x1E00},  {"ALT1", 0x7800},  {"ALTBRACKET", 0x1A00},
+    {"REDRAW", 0xFFFF},
 };
 
 void script(ScriptConsole& con, const std::string& keys) {
@@ -152,6 +153,90 @@ TEST_F(AddcomTest, StoredTextsAndMemberShown) {
   EXPECT_NE(out.find("\x1b[4;12HGREP.COM        \x1b[4;25H[TOOLS.ARC]       "), std::string::npos);
   EXPECT_EQ(screen.at(3, 36, 5), "\\UTIL");
   EXPECT_EQ(screen.at(4, 1, 35), "File name: GREP.COM     [TOOLS.ARC]");
+}
+
+// A member is named by its archive as the listings name it, whatever the kind.
+TEST_F(AddcomTest, MemberShowsItsOwnArchive) {
+  for (const char* ext : {"ZIP", "LZH", "ARJ", "PAK"}) {
+    SCOPED_TRACE(ext);
+    std::strcpy(cat.files[1]->ext, ext);
+    con.take();
+    run("{F4}{F4}", true);
+    std::string want = std::string("[TOOLS.") + ext + "]";
+    EXPECT_NE(con.out.find("\x1b[4;25H" + want + "       "), std::string::npos);
+    EXPECT_EQ(screen.at(4, 25, 13), want + "  ");
+  }
+}
+
+// A screen smaller than the editor's: one line, nothing drawn, no dialog.
+TEST_F(AddcomTest, TooSmallATerminalIsToldInOneLine) {
+  static const struct {
+    std::optional<platform::ScreenSize> size;
+    bool utf8;
+    const char* said;  // "" for none: the editor runs
+  } cases[] = {
+      {platform::ScreenSize{60, 20}, true,
+       "The editor needs at least 80 \xC3\x97 25; this terminal is 60 \xC3\x97 20\n"},
+      {platform::ScreenSize{60, 20}, false,
+       "The editor needs at least 80 x 25; this terminal is 60 x 20\n"},
+      {platform::ScreenSize{80, 24}, false,
+       "The editor needs at least 80 x 25; this terminal is 80 x 24\n"},
+      {platform::ScreenSize{79, 40}, false,
+       "The editor needs at least 80 x 25; this terminal is 79 x 40\n"},
+      {platform::ScreenSize{80, 25}, false, ""},
+      {platform::ScreenSize{132, 50}, false, ""},
+      {std::nullopt, false, ""},  // no terminal
+  };
+  for (const auto& c : cases) {
+    con.take();
+    con.size = c.size;
+    con.utf8 = c.utf8;
+    run(*c.said ? "" : "{F10}");
+    if (*c.said)
+      EXPECT_EQ(con.out, c.said);
+    else
+      EXPECT_EQ(con.out.rfind(CLS, 0), 0u) << c.size->cols;
+  }
+}
+
+// After a resize or fg the screen is drawn again as it stood, texts being
+// typed and the cursor included; a screen that became too small says so.
+TEST_F(AddcomTest, RedrawsTheScreenAsItStood) {
+  const std::string keys = "{F4}{INS}{F8}comment{ENTER}cat{LEFT}";
+  run(keys, true);
+  testing::Screen before = screen;
+  con.take();
+  SetUp();
+  run(keys + "{REDRAW}", true);
+  for (int r = 1; r <= 25; r++) EXPECT_EQ(screen.row(r), before.row(r)) << "row " << r;
+  EXPECT_EQ(screen.cursorrow(), 13);
+  EXPECT_EQ(screen.cursorcol(), before.cursorcol());
+  EXPECT_EQ(con.out.substr(con.out.rfind(CLS)).find("\xff"), std::string::npos);
+  // The texts went on being edited where they stood.
+  con.take();
+  SetUp();
+  run(keys + "{REDRAW}s{F5}{F10}");
+  EXPECT_EQ(comment(1), "comment");
+  EXPECT_EQ(category(1), "cast");
+}
+
+// A console whose screen shrinks after the editor has started.
+class ShrinkingConsole : public ScriptConsole {
+ public:
+  std::optional<platform::ScreenSize> screensize() override {
+    return asked++ ? platform::ScreenSize{70, 25} : platform::ScreenSize{80, 25};
+  }
+  int asked = 0;
+};
+
+TEST_F(AddcomTest, ScreenGrownTooSmallShowsOnlyTheLine) {
+  ShrinkingConsole small;
+  script(small, "{REDRAW}{F10}");
+  platform::Dos dos{small, files, drives};
+  addcom(dos, FakeSelection::get());
+  std::string after = small.out.substr(small.out.rfind("\x1b[12;14H" EEOL) + 11);
+  EXPECT_EQ(after, NORMAL CLS "The editor needs at least 80 x 25; this terminal is 70 x 25" NORMAL
+                              "\x1b[25;45H" EEOL "\n");
 }
 
 // One key script on file 0 (no texts) or file 1 (texts stored), then the texts

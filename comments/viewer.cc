@@ -56,10 +56,14 @@ class DriveTalk {
   explicit DriveTalk(platform::Dos& dos)
       : drives_(dos.drives), askretry_(drives_.askretry), warn_(drives_.warn) {
     Console& con = dos.con;
+    // One refusal is one question: after a No the label read and the open
+    // that follow fail without asking again.
     if (askretry_)
       drives_.askretry = [this, &con](const std::string& problem) {
+        if (refused_) return false;
         console::moveto(con, kTop, 1);  // its lines start below, in the window
-        return askretry_(problem);
+        refused_ = !askretry_(problem);
+        return !refused_;
       };
     drives_.warn = [this, &con](const std::string& problem) {
       for (const std::string& line : wrap(platform::shown(problem))) pending_.push_back(line);
@@ -88,6 +92,7 @@ class DriveTalk {
   std::function<void(const std::string&)> warn_;
   std::vector<std::string> pending_;
   bool ready_ = false;
+  bool refused_ = false;  // the user has answered No to Retry
 
   // Each line is one more at the bottom of the window.
   void show(Console& con) {
@@ -100,12 +105,16 @@ class DriveTalk {
   }
 };
 
-// What the drive said before the refusal comes first: it tells why.
-void refuse(Console& con, DriveTalk& talk, const std::string& message) {
+// What the drive said before the refusal comes first: it tells why. utf8: the
+// message is written in UTF-8, not code page 437.
+void refuse(Console& con, DriveTalk& talk, const std::string& message, bool utf8 = false) {
   talk.flush(con);
   console::moveto(con, 24, 1);
   console::bold(con);
-  con.put(message);
+  if (utf8)
+    con.pututf8(message);
+  else
+    con.put(message);
   console::eraseeol(con);
   anykey(con);
 }
@@ -141,6 +150,9 @@ std::string filepath(const catalogue::FileRecord& f) {
 
 // True when a labelled disk other than the file's own is in the drive (said so).
 bool wrongdisk(platform::Dos& dos, DriveTalk& talk, const catalogue::FileRecord& f) {
+  // A changer puts in the file's disk when one of its images holds it.
+  int drive = scan::drivenumber(config::cfg.wild);
+  if (drive && dos.drives.putin(drive, catalogue::volumeof(f).name.str())) return false;
   auto label = scan::rawlabel(dos, config::cfg.wild);
   // A label DOS could not have written was never taken as a name: as if none.
   if (!label || !scan::goodlabel(*label) || *label == catalogue::volumeof(f).name.str())
@@ -160,6 +172,11 @@ void viewfile(platform::Dos& dos, uint16_t index) {
   Console& con = dos.con;
   DriveTalk talk(dos);
   const catalogue::FileRecord& f = *cat.files[index];
+  // Its window and row 24 would fall off a smaller screen.
+  if (auto small = console::toosmall(con)) {
+    refuse(con, talk, "The viewer " + *small, true);
+    return;
+  }
   if (f.member()) {
     refuse(con, talk, "Sorry, viewing member of .ARC file not implemented.  Hit any key..");
     return;

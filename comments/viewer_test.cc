@@ -259,5 +259,78 @@ TEST_F(ViewerTest, DriveProblemsBeforeARefusalAreToldWhole) {
   EXPECT_TRUE(con.drained());
 }
 
+// A screen too small for the window says so on its last row, in place of the file.
+TEST_F(ViewerTest, TooSmallATerminalIsToldInOneLine) {
+  disk.root = {memfile("READ.ME", "text\n")};
+  for (bool utf8 : {false, true}) {
+    con.take();
+    con.size = platform::ScreenSize{60, 20};
+    con.utf8 = utf8;
+    opened.clear();
+    view(0, {kF10});
+    std::string times = utf8 ? " \xC3\x97 " : " x ";
+    EXPECT_EQ(con.out, "\x1b[24;1H" BOLD "The viewer needs at least 80" + times +
+                           "25; this terminal is 60" + times + "20" EEOL);
+    EXPECT_EQ(opened, "");
+  }
+}
+
+// A drive that cannot be read asks to retry at every service, as an empty
+// one does.
+class EmptyDrives : public platform::MemDrives {
+ public:
+  std::optional<std::string> getlabel(int) override {
+    if (askretry) askretry("Drive A: every disk of /floppies/*.img has been read");
+    return std::nullopt;
+  }
+  std::unique_ptr<platform::InStream> open(std::string_view) override {
+    if (askretry) askretry("Drive A: every disk of /floppies/*.img has been read");
+    return nullptr;
+  }
+};
+
+TEST_F(ViewerTest, OneRefusalIsOneQuestion) {
+  EmptyDrives empty;
+  int asked = 0;
+  empty.askretry = [&](const std::string&) {
+    ++asked;
+    return false;
+  };
+  con.press(kF10);  // the key that leaves the refusal
+  platform::Dos dos{con, files, empty};
+  viewfile(dos, 0);
+  EXPECT_EQ(asked, 1);
+  screen.feed(con.out);
+  EXPECT_EQ(screen.at(24, 1, 40), "File A:\\READ.ME not found, hit any key..");
+  EXPECT_TRUE(con.drained());
+  // The next view asks again: the disk may be in by then.
+  con.press(kF10);
+  viewfile(dos, 0);
+  EXPECT_EQ(asked, 2);
+}
+
+// In a changer the viewer reaches every catalogued disk: the first disk with
+// the file's label goes in; without one the disk in the drive is refused.
+TEST_F(ViewerTest, ChangerPutsInTheFilesDisk) {
+  platform::MemDisk other;
+  other.label = "OTHER      ";
+  disk.root = {memfile("READ.ME", "from work\n")};
+  platform::MemDisk copy = disk;
+  copy.root = {memfile("READ.ME", "from the copy\n")};
+  drives.disks['A'] = {other, disk, copy};
+  con.press(kF10);
+  platform::Dos dos{con, files, drives};
+  viewfile(dos, 0);
+  screen.feed(con.out);
+  EXPECT_EQ(window()[8], "from work");
+  EXPECT_EQ(*drives.getlabel(1), "WORK       ");
+
+  drives.disks['A'] = {other, other};
+  con.take();
+  con.press('x');
+  viewfile(dos, 0);
+  EXPECT_EQ(con.out, "\x1b[24;1H" BOLD "Wrong disk, label is OTHER         Hit any key.." EEOL);
+}
+
 }  // namespace
 }  // namespace comments

@@ -58,4 +58,12 @@ void scrollwindow(platform::Console& con, unsigned top, unsigned bottom, int lin
   con.put(s);
 }
 
+std::optional<std::string> toosmall(platform::Console& con) {
+  auto size = con.screensize();
+  if (!size || (size->cols >= 80 && size->rows >= 25)) return std::nullopt;
+  std::string times = con.showsutf8() ? " \xC3\x97 " : " x ";  // U+00D7 in UTF-8
+  return "needs at least 80" + times + "25; this terminal is " + std::to_string(size->cols) +
+         times + std::to_string(size->rows);
+}
+
 }  // namespace console

@@ -2,6 +2,9 @@
 // viewer): the ANSI sequences the program prints, by name, over a Console.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "dos/console.h"
 
 namespace console {
@@ -24,5 +27,10 @@ void attribute(platform::Console& con, unsigned n);
 /// down, 0 clears the window. Blank lines come in with normal attributes; the
 /// cursor stays where it was.
 void scrollwindow(platform::Console& con, unsigned top, unsigned bottom, int lines);
+
+/// The full-screen dialogs need an 80 x 25 screen. When it is smaller: "needs
+/// at least 80 × 25; this terminal is 60 × 20", to be printed with pututf8
+/// (code page 437 has no ×: "x" where the screen does not show UTF-8).
+std::optional<std::string> toosmall(platform::Console& con);
 
 }  // namespace console

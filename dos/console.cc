@@ -63,14 +63,15 @@ uint64_t keysread() {
   return keycount;
 }
 
-Key Console::bioskey() {
+Key Console::bioskey(bool redraws) {
   Key k;
   if (ahead_) {
     k = *ahead_;
     ahead_.reset();
     return k;
   }
-  while (!nextkey(k)) {
+  // A redraw counts as a key too: a stop may have been the time to change disks.
+  while (!(redraws ? nextscreenkey(k) : nextkey(k))) {
     if (onendofinput) onendofinput();
     endrun(1, "dornavik: no more keyboard input\n");
   }

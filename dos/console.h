@@ -39,13 +39,32 @@ uint8_t scanof(uint8_t ch);
 /// The scan code of the letter key, for Alt+letter (0 when ch is not a letter).
 uint8_t altscan(uint8_t ch);
 
+/// The size of a screen in characters.
+struct ScreenSize {
+  unsigned cols = 80;  ///< columns
+  unsigned rows = 25;  ///< rows
+};
+
 class Console {
  public:
   virtual ~Console() = default;
 
+  /// What bioskey(true) returns when the screen has to be drawn again: the
+  /// terminal was resized, or the run went on after a stop (fg). No key is so.
+  static constexpr Key kRedraw = 0xFFFF;
+
   /// Waits for one key (BIOS kind: no echo, Ctrl-C is just 03h). At end of
-  /// input calls the end-of-input handler, which does not return.
-  Key bioskey();
+  /// input calls the end-of-input handler, which does not return. redraws:
+  /// kRedraw may come in place of a key.
+  Key bioskey(bool redraws = false);
+
+  /// The screen's size; none when the output is no terminal (any size will do).
+  virtual std::optional<ScreenSize> screensize() { return std::nullopt; }
+  /// True when the screen shows UTF-8: pututf8 can show more than code page 437.
+  virtual bool showsutf8() const { return false; }
+  /// Prints text written in UTF-8 as it is; only where showsutf8() is true may
+  /// it hold more than ASCII.
+  virtual void pututf8(std::string_view text) { put(text); }
   /// MS-DOS function 01h: one character with echo; an extended key gives 0 and
   /// its scan code on the next call. Ctrl-C sets the break flag and goes on waiting.
   uint8_t readecho();
@@ -74,6 +93,8 @@ class Console {
   virtual bool nextkey(Key& k) = 0;
   /// A key that is already waiting, without waiting for one; false when none.
   virtual bool pollkey(Key&) { return false; }
+  /// As nextkey, or kRedraw when the screen has to be drawn again.
+  virtual bool nextscreenkey(Key& k) { return nextkey(k); }
 
  private:
   uint8_t dosread(bool echo);

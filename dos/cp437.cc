@@ -105,6 +105,12 @@ std::string utf8tocp437(std::string_view utf8, char lacking, bool* lossy) {
   return out;
 }
 
+std::string cp437upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(cp437upper(static_cast<unsigned char>(c)));
+  return out;
+}
+
 uint8_t cp437upper(uint8_t b) {
   if (b < 0x80) return uint8_t(dosupper(char(b)));
   switch (b) {

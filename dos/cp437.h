@@ -28,5 +28,7 @@ std::string utf8tocp437(std::string_view utf8, char lacking = '_', bool* lossy =
 /// A CP437 byte in upper case: ASCII letters and the accented small letters
 /// whose capital code page 437 holds (é is É); anything else as it is.
 uint8_t cp437upper(uint8_t b);
+/// A CP437 text in upper case, byte by byte as above: DOS's capitals of a name.
+std::string cp437upper(std::string_view s);
 
 }  // namespace platform

@@ -44,6 +44,13 @@ class Search {
   virtual bool next(FindData& d) = 0;
 };
 
+/// What the A option's free-space call found beside the answer of 36h.
+enum class AddTurn {
+  disk,  ///< a disk is in the drive, or the drive failed (the answer says which)
+  skip,  ///< a changer's file that is no disk, said so: the next one comes at the next call
+  done,  ///< every disk of a changer has been read, said so: nothing more to add
+};
+
 class Drives {
  public:
   virtual ~Drives() = default;
@@ -51,7 +58,13 @@ class Drives {
   virtual DiskFree diskfree(int drive) = 0;
   /// The A option's free-space call, the one that counts a disk as read: on a
   /// disk changer it first takes out a disk already read and puts in the next.
-  virtual DiskFree diskfreetoadd(int drive) = 0;
+  /// A changer's end and its files that are no disks are told through warn,
+  /// without a Retry question, and set *turn.
+  virtual DiskFree diskfreetoadd(int drive, AddTurn* turn = nullptr) = 0;
+  /// Asked by label, a changer puts in the first of its images whose label is
+  /// label11, unless the disk in the drive has it. True when a disk with that
+  /// label is in the drive now; false for a drive that is no changer.
+  virtual bool putin(int /*drive*/, std::string_view /*label11*/) { return false; }
   /// Find first (4Eh) on a pattern such as "A:\GAMES\*.*" with DOS's attribute
   /// rules (hidden, system and directory entries only when asked for). Returns
   /// the search with `first` filled, or nullptr when nothing matched.

@@ -100,18 +100,53 @@ TEST(Drives, ChangerPutsInTheNextDiskAtEachAdd) {
   EXPECT_EQ(c.label(), "D1         ");
   EXPECT_TRUE(c.asked.empty());
 
-  EXPECT_EQ(c.d->diskfreetoadd(1).sectorspercluster, 0xFFFF);  // disk2 cannot be read
-  ASSERT_EQ(c.asked.size(), 1u);
-  EXPECT_EQ(c.asked[0],
-            "Drive A: " + c.t.path + "/disk2.img is not a FAT disk: bytes per sector is 0");
-
-  EXPECT_EQ(c.d->diskfreetoadd(1).bytespersector, 512);  // a failed disk counts as read too
+  // disk2 cannot be read: said once, no Retry, and the next call goes on.
+  std::vector<std::string> told;
+  c.d->warn = [&](const std::string& w) { told.push_back(w); };
+  AddTurn turn = AddTurn::disk;
+  EXPECT_EQ(c.d->diskfreetoadd(1, &turn).sectorspercluster, 0xFFFF);
+  EXPECT_EQ(turn, AddTurn::skip);
+  EXPECT_EQ(told, std::vector<std::string>{"Drive A: " + c.t.path +
+                                           "/disk2.img is not a FAT disk: bytes per sector is 0"});
+  EXPECT_EQ(c.d->diskfreetoadd(1, &turn).bytespersector, 512);
+  EXPECT_EQ(turn, AddTurn::disk);
   EXPECT_EQ(c.label(), "D3         ");
-  c.asked.clear();
-  EXPECT_EQ(c.d->diskfreetoadd(1).sectorspercluster, 0xFFFF);  // after the last disk: empty
-  ASSERT_EQ(c.asked.size(), 1u);
-  EXPECT_EQ(c.asked[0], "Drive A: every disk of " + c.t.path + "/disk*.img has been read");
+  told.clear();
+  // After the last disk: the end, said once, and the drive is empty.
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(c.d->diskfreetoadd(1, &turn).sectorspercluster, 0xFFFF);
+    EXPECT_EQ(turn, AddTurn::done);
+  }
+  std::string end = "Drive A: every disk of " + c.t.path + "/disk*.img has been read";
+  EXPECT_EQ(told, (std::vector<std::string>{end, end}));
+  EXPECT_TRUE(c.asked.empty());
   EXPECT_EQ(c.label(), "none");
+  EXPECT_EQ(c.asked, std::vector<std::string>{end});  // other services still ask
+}
+
+// The viewer asks for a disk by its label: the first image that has it goes in,
+// and the A option goes on with the disks it has not read.
+TEST(Drives, ChangerPutsInADiskByItsLabel) {
+  Changer c;
+  ASSERT_TRUE(c.t.sh("cp disk3.img disk4.img && mformat -C -f 720 -v D1 -i disk5.img ::"));
+  c.d = mapped({{'A', c.t.path + "/disk*.img"}});
+  c.d->diskfreetoadd(1);
+  EXPECT_TRUE(c.d->putin(1, "D3         "));  // disk3, not its copy disk4
+  EXPECT_EQ(c.label(), "D3         ");
+  EXPECT_TRUE(c.d->putin(1, "D1         "));  // disk1 again, not disk5
+  EXPECT_EQ(c.label(), "D1         ");
+  EXPECT_FALSE(c.d->putin(1, "NONE       "));
+  EXPECT_EQ(c.label(), "D1         ");  // what was in stays
+  AddTurn turn;
+  c.d->diskfreetoadd(1, &turn);  // disk2 is the A option's next
+  EXPECT_EQ(turn, AddTurn::skip);
+  c.d->diskfreetoadd(1);
+  EXPECT_EQ(c.label(), "D3         ");
+  // A label is read again once its image has changed.
+  ASSERT_TRUE(c.t.sh("sleep 0.01 && mlabel -i disk5.img ::NEW"));
+  EXPECT_TRUE(c.d->putin(1, "NEW        "));
+  EXPECT_EQ(c.label(), "NEW        ");
+  EXPECT_FALSE(mapped({{'A', c.t / "disk1.img"}})->putin(1, "D1         "));  // no changer
 }
 
 TEST(Drives, RetryReadsADiskPutInMeanwhile) {

@@ -114,9 +114,7 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
 // A name whatever its case, as the code page 437 text it stands for; a
 // character that page lacks matches nothing typed.
 std::string folded(std::string_view name, bool utf8) {
-  std::string f = utf8 ? utf8tocp437(name, '\0') : std::string(name);
-  for (char& c : f) c = char(cp437upper(static_cast<unsigned char>(c)));
-  return f;
+  return cp437upper(utf8 ? utf8tocp437(name, '\0') : std::string(name));
 }
 
 // The entry a DOS name (code page 437, as typed or as a short name) stands for.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -95,7 +96,8 @@ class HostDrives : public DosDrives {
     }
   }
 
-  DiskFree diskfreetoadd(int drive) override {
+  DiskFree diskfreetoadd(int drive, AddTurn* turn) override {
+    if (turn) *turn = AddTurn::disk;
     Slot* s = slot(drive);
     if (!s) {
       if (warn && drive >= 1 && drive <= 26) {
@@ -105,15 +107,35 @@ class HostDrives : public DosDrives {
       }
       return {};
     }
-    if (s->changer && s->read) {
-      if (s->current < s->paths.size()) ++s->current;
-      s->disk.reset();
-      s->checked = false;
-      s->read = false;
+    if (!s->changer) return DosDrives::diskfree(drive);
+    // The A option takes the disks from the box in order, whatever the viewer
+    // put in meanwhile; disks added to the box since are taken in at its end.
+    if (s->added >= s->paths.size()) rescan(*s);
+    putat(*s, s->added);
+    if (s->current >= s->paths.size()) {
+      if (warn) warn(prefix(drive) + "every disk of " + s->spec + " has been read");
+      if (turn) *turn = AddTurn::done;
+      return {};
     }
+    ++s->added;
+    // A file of the changer that is no disk is told and passed over.
+    quiet_ = true;
     DiskFree d = DosDrives::diskfree(drive);
-    if (s->changer && s->current < s->paths.size()) s->read = true;
+    quiet_ = false;
+    if (d.sectorspercluster == 0xFFFF && turn) *turn = AddTurn::skip;
     return d;
+  }
+
+  bool putin(int drive, std::string_view label11) override {
+    Slot* s = slot(drive);
+    if (!s || !s->changer) return false;
+    if (s->current < s->paths.size() && labelof(*s, s->paths[s->current]) == label11) return true;
+    for (size_t i = 0; i < s->paths.size(); ++i)
+      if (labelof(*s, s->paths[i]) == label11) {
+        putat(*s, i);
+        return true;
+      }
+    return false;
   }
 
   std::optional<std::string> hostdir(int drive) override {
@@ -126,6 +148,12 @@ class HostDrives : public DosDrives {
   }
 
  private:
+  // An image's label and the status of its file when it was read.
+  struct Known {
+    struct stat st;
+    std::optional<std::string> label;
+  };
+
   struct Slot {
     bool mapped = false;             // TAVO_X is set
     std::string spec;                // its value
@@ -133,12 +161,41 @@ class HostDrives : public DosDrives {
     std::set<std::string> seen;      // every path taken in so far
     bool changer = false;            // more than one disk
     size_t current = 0;              // the disk in the drive; paths.size(): empty
-    bool read = false;               // the A option has read the current disk
+    size_t added = 0;                // disks the A option has read, in order
     std::unique_ptr<Disk> disk;      // the medium of the current disk, once looked at
     bool checked = false;            // disk was found ready after key keysat was read
     uint64_t keysat = 0;
-    std::set<std::string> hinted;  // folders already looked at for disk images
+    std::set<std::string> hinted;         // folders already looked at for disk images
+    std::map<std::string, Known> labels;  // each image's label, as last looked at
   };
+
+  // The label of an image of the changer, read once while its file is unchanged.
+  static std::optional<std::string> labelof(Slot& s, const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    auto it = s.labels.find(path);
+    if (it != s.labels.end() && sameimage(it->second.st, st)) return it->second.label;
+    // Looked at quietly: the damage of a disk nobody asked for is no news.
+    auto disk = S_ISDIR(st.st_mode) ? hostdirdisk(path) : fatdisk(path, &st);
+    std::optional<std::string> label;
+    if (disk->ready().ok) label = shownlabel(*disk);
+    s.labels[path] = {st, label};
+    return label;
+  }
+
+  static bool sameimage(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+  }
+
+  // Puts disk i in the drive (paths.size(): none).
+  static void putat(Slot& s, size_t i) {
+    i = std::min(i, s.paths.size());
+    if (i == s.current) return;
+    s.current = i;
+    s.disk.reset();
+    s.checked = false;
+  }
 
   // A folder that holds nothing but disk images was most likely meant as a
   // changer: say once how to map it so.
@@ -219,7 +276,7 @@ class HostDrives : public DosDrives {
         problem = path + " " + st.problem;
       }
       std::string line = prefix(drive) + problem;
-      if (!askretry) {
+      if (!askretry || quiet_) {
         if (warn) warn(line);
         return nullptr;
       }
@@ -238,6 +295,7 @@ class HostDrives : public DosDrives {
   }
 
   Slot slots_[26];
+  bool quiet_ = false;  // a failure is told without the Retry question
 };
 
 }  // namespace

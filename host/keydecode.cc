@@ -68,10 +68,12 @@ Key tildekey(int n) {
   return kNoMeaning;
 }
 
-Key csi(const ByteSource& next) {
-  int c = next(kSequenceMs);
+}  // namespace
+
+Key KeyDecoder::csi() {
+  int c = byte(kSequenceMs);
   if (c == '[') {  // Linux console F1..F5
-    c = next(kSequenceMs);
+    c = byte(kSequenceMs);
     return c >= 'A' && c <= 'E' ? ext(uint8_t(kScanF1 + c - 'A')) : kNoMeaning;
   }
   int params[2] = {0, 0};
@@ -85,37 +87,46 @@ Key csi(const ByteSource& next) {
     } else if (count < 2) {
       params[count] = params[count] * 10 + (c - '0');
     }
-    c = next(kSequenceMs);
+    c = byte(kSequenceMs);
   }
   if (c < 0) return kNoMeaning;
   if (c == '~') return tildekey(params[0]);
   return finalkey(c, params[1]);
 }
 
-Key utf8(int lead, const ByteSource& next) {
-  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+Key KeyDecoder::utf8(int lead) {
+  int more = lead >= 0xF8 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
   if (more < 0) return kNoMeaning;
   char32_t cp = char32_t(lead & (0x3F >> more));
   for (int i = 0; i < more; i++) {
-    int c = next(kSequenceMs);
-    if (c < 0 || (c & 0xC0) != 0x80) return kNoMeaning;
+    int c = byte(kSequenceMs);
+    if (c < 0) return kNoMeaning;
+    if ((c & 0xC0) != 0x80) {
+      held_ = c;  // not part of this character: the start of the next key
+      return kNoMeaning;
+    }
     cp = cp << 6 | char32_t(c & 0x3F);
   }
   uint8_t b = unitocp437(cp);
   return b ? makekey(0, b) : kNoMeaning;
 }
 
-}  // namespace
+int KeyDecoder::byte(int timeoutms) {
+  if (held_ < 0) return source_(timeoutms);
+  int b = held_;
+  held_ = -1;
+  return b;
+}
 
-std::optional<Key> decodekey(const ByteSource& next) {
-  int b = next(-1);
+std::optional<Key> KeyDecoder::next() {
+  int b = byte(-1);
   if (b == -2 || b == -1) return std::nullopt;
   if (b == 0x1B) {
-    int c = next(kEscPauseMs);
+    int c = byte(kEscPauseMs);
     if (c < 0) return makekey(scanof(0x1B), 0x1B);
-    if (c == '[') return csi(next);
+    if (c == '[') return csi();
     if (c == 'O') {  // SS3, or Alt+Shift+O when nothing follows
-      int f = next(kSequenceMs);
+      int f = byte(kSequenceMs);
       return f < 0 ? ext(altscan('O')) : finalkey(f, 0);
     }
     uint8_t scan = altscan(uint8_t(c));
@@ -123,7 +134,7 @@ std::optional<Key> decodekey(const ByteSource& next) {
   }
   if (b == 0x7F || b == 0x08) return makekey(scanof(0x08), 0x08);
   if (b == 0x0A || b == 0x0D) return makekey(scanof(0x0D), 0x0D);
-  if (b >= 0x80) return utf8(b, next);
+  if (b >= 0x80) return utf8(b);
   return makekey(scanof(uint8_t(b)), uint8_t(b));
 }
 

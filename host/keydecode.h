@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "dos/console.h"
 
@@ -21,7 +22,23 @@ constexpr int kEscPauseMs = 60;
 /// taken for typing would turn the rest of the key into letters.
 constexpr int kSequenceMs = 500;
 
-/// The next key, or none at end of input. A key without a meaning is 0000h.
-std::optional<Key> decodekey(const ByteSource& next);
+/// Keys from the bytes of one source. A byte that breaks a UTF-8 sequence
+/// ends it (a key without a meaning) and is read again as the start of the
+/// next key, so a stray lead byte costs no typed character.
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(ByteSource source) : source_(std::move(source)) {}
+  /// The next key, or none at end of input. A key without a meaning is 0000h.
+  std::optional<Key> next();
+  /// A byte is already here, read but not yet decoded.
+  bool holding() const { return held_ >= 0; }
+
+ private:
+  int byte(int timeoutms);
+  Key utf8(int lead);
+  Key csi();
+  ByteSource source_;
+  int held_ = -1;
+};
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -19,8 +20,9 @@ std::vector<Key> decodeall(const std::string& bytes) {
     if (pos >= bytes.size()) return timeoutms >= 0 ? -1 : -2;
     return static_cast<unsigned char>(bytes[pos++]);
   };
+  KeyDecoder decoder(next);
   std::vector<Key> keys;
-  while (auto k = decodekey(next)) keys.push_back(*k);
+  while (auto k = decoder.next()) keys.push_back(*k);
   return keys;
 }
 
@@ -102,6 +104,26 @@ TEST(Keydecode, SplitAcrossReads) {
     ASSERT_EQ(keys.size(), 1u) << "bytes " << c.bytes;
     EXPECT_EQ(keys[0], c.key) << "bytes " << c.bytes;
   }
+}
+
+// A broken UTF-8 sequence is one key without a meaning; the byte that broke
+// it starts the next key.
+TEST(Keydecode, BrokenCharacterKeepsTheNextKey) {
+  static const struct {
+    const char* bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"\xc3(", {0x0000, 0x0A28}},
+      {"\xe2\x96x", {0x0000, 0x2D78}},
+      {"\xf0\x9f\x98\r", {0x0000, 0x1C0D}},
+      {"\xc3\x1b[A", {0x0000, 0x4800}},
+      {"\xc3\xc3\xa9", {0x0000, 0x0082}},
+      {"\xe2|x", {0x0000, 0x2D78}},
+      {"\xa9x", {0x0000, 0x2D78}},  // a lone continuation byte
+      {"\xf8x", {0x0000, 0x2D78}},  // no lead byte at all
+      {"\xc3", {0x0000}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeall(c.bytes), c.keys) << "bytes " << c.bytes;
 }
 
 TEST(Keydecode, EndOfInputEndsTheKeys) {

@@ -1,12 +1,15 @@
 #include "host/terminal.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "dos/cp437.h"
@@ -25,6 +28,23 @@ struct termios saved, raw;
 volatile sig_atomic_t rawon = 0;    // the terminal is in raw mode now
 volatile sig_atomic_t wantraw = 0;  // the run wants it so (between start and end)
 volatile sig_atomic_t hungup = 0;
+// The screen has to be drawn again (a resize, a continue after a stop); the
+// handlers also write a byte to the pipe, which wakes a wait for a key.
+volatile sig_atomic_t redraw = 0;
+int wake[2] = {-1, -1};
+
+void onredraw() {
+  int keep = errno;
+  redraw = 1;
+  if (wake[1] >= 0) {
+    ssize_t n = ::write(wake[1], "", 1);  // a full pipe already wakes the wait
+    (void)n;
+  }
+  errno = keep;
+}
+void onresize(int) {
+  onredraw();
+}
 
 void restore() {
   if (rawon) {
@@ -75,6 +95,7 @@ void oncontinue(int) {
   rawon = 0;  // after SIGSTOP, which no handler sees, the shell may have changed it
   rawagain();
   errno = keep;
+  onredraw();
 }
 
 // Every signal whose default ends the run, other than the faults of the
@@ -130,7 +151,22 @@ class TerminalConsole : public Console {
     sigaction(SIGINT, &sa, nullptr);
     catchends();
     signal(SIGPIPE, SIG_IGN);
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
+    sa.sa_handler = onresize;
+    sa.sa_flags = SA_RESTART;  // only a wait for a screen key needs to wake up
+    sigaction(SIGWINCH, &sa, nullptr);
     signal(SIGXFSZ, SIG_IGN);  // a file-size limit makes a write fail, not the program
+  }
+
+  std::optional<ScreenSize> screensize() override {
+    struct winsize w {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0)
+      return std::nullopt;
+    return ScreenSize{w.ws_col, w.ws_row};
+  }
+  bool showsutf8() const override { return utf8_; }
+  void pututf8(std::string_view text) override {
+    writeall(STDOUT_FILENO, text.data(), text.size());
   }
 
   void put(std::string_view bytes) override {
@@ -151,16 +187,39 @@ class TerminalConsole : public Console {
 
  protected:
   bool nextkey(Key& k) override {
-    auto key = decodekey([](int timeoutms) { return readbyte(timeoutms); });
+    auto key = decoder_.next();
     if (!key) return false;
     k = *key;
     return true;
+  }
+  // A wait that a redraw also ends: the pipe the handlers write to is polled
+  // beside the keyboard.
+  bool nextscreenkey(Key& k) override {
+    for (;;) {
+      if (redraw) {
+        // Cleared before the pipe is emptied: a signal in between is a
+        // byte in the pipe, or the flag again, never lost.
+        redraw = 0;
+        char junk[64];
+        while (wake[0] >= 0 && ::read(wake[0], junk, sizeof junk) > 0) {
+        }
+        k = kRedraw;
+        return true;
+      }
+      if (hungup || decoder_.holding() || wake[0] < 0) return nextkey(k);
+      struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      int r = ::poll(p, 2, -1);
+      if (r < 0 && errno != EINTR) return nextkey(k);
+      if (r > 0 && p[0].revents) return nextkey(k);
+      if (r > 0 && p[1].revents) redraw = 1;  // a byte left from a redraw already made
+    }
   }
   bool pollkey(Key& k) override {
     struct pollfd p {
       STDIN_FILENO, POLLIN, 0
     };
-    if (hungup || poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) return false;
+    if (hungup) return false;
+    if (!decoder_.holding() && (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN))) return false;
     return nextkey(k);
   }
 
@@ -193,6 +252,7 @@ class TerminalConsole : public Console {
 
   RawMode raw_;
   bool utf8_;
+  KeyDecoder decoder_{[](int timeoutms) { return readbyte(timeoutms); }};
 };
 
 }  // namespace

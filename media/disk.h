@@ -66,6 +66,9 @@ class Disk {
 /// stored), a new label needs none. ok, or why not.
 Status labelwrite(const std::optional<Entry>& current, const std::optional<std::string>& old11);
 
+/// The label of a ready disk as DOS showed it, exactly 11 bytes; none without one.
+std::optional<std::string> shownlabel(Disk& d);
+
 /// The DOS services over whatever Disk is in each drive: find first with DOS's
 /// attribute and wildcard rules, the label as DOS showed it, label writes
 /// stamped with the clock, files by DOS path. A subclass says which disk is in

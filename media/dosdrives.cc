@@ -84,8 +84,11 @@ std::unique_ptr<Search> DosDrives::findfirst(std::string_view pattern, uint16_t 
 
 std::optional<std::string> DosDrives::getlabel(int drive) {
   Disk* d = ready(drive);
-  if (!d) return std::nullopt;
-  auto e = d->label();
+  return d ? shownlabel(*d) : std::nullopt;
+}
+
+std::optional<std::string> shownlabel(Disk& d) {
+  auto e = d.label();
   if (!e) return std::nullopt;
   std::string l(e->name.begin(), e->name.end());
   l[0] = shownfirst(l[0]);

@@ -3,6 +3,7 @@
 // records dsktrans never writes (packed, missing, deleted, out of order).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -530,6 +531,12 @@ TEST(Images, ReadersStopAtTheLimit) {
     EXPECT_EQ(
         c.damage,
         std::vector<std::string>{"describes a disk larger than any floppy; the rest is not read"})
+        << format;
+    // Laid out, the cut disk still reaches the limit: the user is told once.
+    auto notes = SectorImage(std::move(c), format).notes();
+    EXPECT_EQ(std::count(notes.begin(), notes.end(),
+                         "the " + std::string(format) + " image " + kTooLarge),
+              1)
         << format;
   }
 }

@@ -150,7 +150,9 @@ SectorImage::SectorImage(ImageContents c, std::string format)
         if (x.held && x.flagged) ++flagged_;
       }
       if (off + e.size > kMaxImageBytes) {
-        damage_.push_back(kTooLarge);
+        // The reader may have cut the disk at the limit already and said so.
+        if (std::find(damage_.begin(), damage_.end(), kTooLarge) == damage_.end())
+          damage_.push_back(kTooLarge);
         size_ = off;
         return;
       }

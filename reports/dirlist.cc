@@ -79,9 +79,8 @@ bool printentry(Run& r, const FileRecord& f, const Layout& l) {
   if (ok && cfg.prvolume) ok = lprint(o, "  %-11s", catalogue::volumeof(f).name.c_str());
   if (ok && cfg.prsubdir) ok = lprint(o, " %s", catalogue::dirof(f).c_str());
   if (ok && f.member() && cfg.prarcname && !cfg.prsubdir) ok = o.write("  ");
-  // The archive as it is named: a ZIP member shows [TOOLS.ZIP], not [TOOLS.ARC].
   if (ok && f.member() && cfg.prarcname)
-    ok = lprint(o, "[%s.%s]", cat.files[f.subdir]->name, cat.files[f.subdir]->ext);
+    ok = lprint(o, "[%s]", catalogue::containername(f).c_str());
   if (ok && l.commentline) ok = o.write("\n   ");
   if (ok && f.comment && cfg.prcomment) ok = lprint(o, "  %s", f.comment->c_str());
   if (ok && l.categoryline) ok = o.write("\n   ");
@@ -127,7 +126,7 @@ Layout layout(const FileRecord& f, const config::Config& c) {
   if (c.prvolume) w += 12;
   if (c.prsubdir) w += unsigned(catalogue::dirof(f).str().size()) + 1;
   if (f.member() && c.prarcname) {
-    w += unsigned(std::strlen(cat.files[f.subdir]->name)) + 6;
+    w += unsigned(catalogue::containername(f).size()) + 2;
     if (!c.prsubdir) w += 2;
   }
   if (f.comment && c.prcomment) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/coding.h"
+#include "dos/cp437.h"
 #include "scan/members.h"
 #include "scan/names.h"
 
@@ -46,7 +47,8 @@ uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view n
     const char* raw = reinterpret_cast<const char*>(h);
     size_t len = strnlen(raw, 13);
     if (len == 13) break;
-    auto member = dosname(std::string_view(raw, len));
+    // DOS stored names in capitals; Linux arc keeps them as typed.
+    auto member = dosname(platform::cp437upper(std::string_view(raw, len)));
     if (!member) break;
     uint32_t packed = get32(h + 13);
     if (addmember(con, *member, get16(h + 17), get16(h + 19), type == 1 ? packed : get32(h + 23),

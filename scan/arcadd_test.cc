@@ -235,6 +235,22 @@ TEST_F(RealArc, StoredPackedSqueezedCrunched) {
   EXPECT_EQ(con.out, "No subdirectories in A:\\*.*\n");
 }
 
+// Linux arc keeps names as typed; a member stands in DOS's capitals, in a
+// .PAK as in an .ARC.
+TEST_F(RealArc, LowerCaseNamesTakeCapitals) {
+  put("list.doc", "list");
+  put("Mixed", "no extension");
+  ASSERT_EQ(sh("arc a t.arc list.doc Mixed && nomarch -l t.arc > LIST"), 0);
+  ASSERT_NE(get("LIST").find("list.doc"), std::string::npos) << get("LIST");
+  for (const char* archive : {"T.ARC", "T.PAK"}) {
+    SCOPED_TRACE(archive);
+    start(3000, 300, 600);
+    insert({disk("W", {memfile(archive, get("t.arc"))})});
+    tavofl(dos, "A:\\");
+    EXPECT_EQ(filenames(), (V{archive, "  MIXED", "  LIST.DOC"}));  // arc sorts them
+  }
+}
+
 TEST_F(RealArc, CutShortInTheLastMember) {
   std::string text;
   for (int i = 0; i < 400; i++) text += "line " + std::to_string(i) + "\n";

@@ -1,6 +1,8 @@
 #include "scan/diskadd.h"
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/diskdel.h"
@@ -26,6 +28,29 @@ constexpr uint32_t kCoreWarning = 4096;
 void outofcore(platform::Console& con) {
   con.print("\n%cOut of core in routine diskadd, in core data for this disk garbaged\n", kBel);
 }
+
+// What the drive says while a disk is put in starts on the line below the
+// space-bar prompt: the new line the disk's reading begins with comes first.
+class NotesBelow {
+ public:
+  NotesBelow(platform::Dos& dos, bool& told) : drives_(dos.drives), warn_(drives_.warn) {
+    if (!warn_) return;
+    drives_.warn = [this, &con = dos.con, &told](const std::string& note) {
+      if (!told) con.print("\n");
+      told = true;
+      warn_(note);
+    };
+  }
+  ~NotesBelow() {
+    if (warn_) drives_.warn = warn_;
+  }
+  NotesBelow(const NotesBelow&) = delete;
+  NotesBelow& operator=(const NotesBelow&) = delete;
+
+ private:
+  platform::Drives& drives_;
+  std::function<void(const std::string&)> warn_;
+};
 
 bool samefile(const FileRecord& old, const FileRecord& now) {
   if (std::strcmp(old.name, now.name) != 0 || std::strcmp(old.ext, now.ext) != 0) return false;
@@ -109,12 +134,20 @@ void diskadd(platform::Dos& dos) {
     if (con.readnoecho() != ' ') return;
     char letter = cfg.root.empty() ? '@' : cfg.root[0];
     int drive = drivenumber(cfg.root);
-    platform::DiskFree space = drive ? dos.drives.diskfreetoadd(drive) : platform::DiskFree{};
+    platform::AddTurn turn = platform::AddTurn::disk;
+    bool told = false;
+    platform::DiskFree space;
+    {
+      NotesBelow below(dos, told);
+      if (drive) space = dos.drives.diskfreetoadd(drive, &turn);
+    }
+    if (turn == platform::AddTurn::done) return;
+    if (turn == platform::AddTurn::skip) continue;
     if (space.sectorspercluster == 0xFFFF) {
       con.print("\n%cInvalid indexing drive mode letter %c:\n\n", kBel, letter);
       return;
     }
-    con.print("\n");
+    if (!told) con.print("\n");
     bool end, typed;
     auto name = nameof(dos, end, typed);
     if (!name) {

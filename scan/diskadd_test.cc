@@ -70,6 +70,19 @@ TEST_F(Add, NoDriveOrAnEmptyChangerEndsTheOption) {
   EXPECT_EQ(cat.nvolumes, 1);
 }
 
+// A changer's disk that cannot be read is told and passed over; after the last
+// disk the option ends with one line. Each such line starts below the prompt.
+TEST_F(Add, ChangerPassesOverAFileThatIsNoDiskAndEndsAfterTheLast) {
+  insert({disk("ONE", {}), disk("TWO", {}), disk("THREE", {})});
+  drives.disks['A'][1].unreadable = true;
+  drives.warn = [this](const std::string& w) { con.print("%s\n", w.c_str()); };
+  EXPECT_EQ(run("    "), kHit + "\nVolume name: ONE        \n" + kEmptyWalk + kHit +
+                             "\nDrive A: a disk in memory cannot be read\n" + kHit +
+                             "\nVolume name: THREE      \n" + kEmptyWalk + kHit +
+                             "\nDrive A: every disk has been read\n");
+  EXPECT_EQ(volumes(), "[ONE        ][THREE      ]");
+}
+
 TEST_F(Add, UnreadableDiskIsAnInvalidDrive) {
   insert({disk("X", {})});
   drives.current('A')->unreadable = true;

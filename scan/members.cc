@@ -35,8 +35,7 @@ std::optional<std::string> dosform(std::string_view name) {
   bool lossy = false;
   std::string s = platform::utf8tocp437(name, '_', &lossy);
   if (lossy) return std::nullopt;
-  for (char& c : s) c = char(platform::cp437upper(static_cast<unsigned char>(c)));
-  return s;
+  return platform::cp437upper(s);
 }
 
 }  // namespace

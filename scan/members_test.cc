@@ -360,7 +360,9 @@ TEST_F(Members, DamagedArchivesKeepWhatWasReadWhole) {
   badcentral[local.size() + 1] = 'Q';  // the first central entry's signature
   std::string badcrc = arj;
   badcrc[arj.find("README.TXT")] = 'r';  // the second header no longer matches its CRC
-  const size_t second = arj.find('\x60', arj.find("README.TXT"));
+  // The next header's marker, both bytes: a lone 60h may stand in the first
+  // header's times, which arj takes from the clock.
+  const size_t second = arj.find(std::string("\x60\xEA", 2), arj.find("README.TXT"));
   static const struct {
     const char* what;
     const char* name;

@@ -190,8 +190,22 @@ std::unique_ptr<Disk> faultydisk(
 MemDisk* MemDrives::current(char letter) {
   auto it = disks.find(dosupper(letter));
   if (it == disks.end()) return nullptr;
-  size_t pos = position_[it->first];
+  auto put = inplace_.find(it->first);
+  size_t pos = put != inplace_.end() ? put->second : position_[it->first];
   return pos < it->second.size() ? &it->second[pos] : nullptr;
+}
+
+bool MemDrives::putin(int drive, std::string_view label11) {
+  char letter = char('@' + drive);
+  auto it = disks.find(letter);
+  if (it == disks.end() || it->second.size() < 2) return false;
+  if (MemDisk* d = current(letter); d && !d->unreadable && d->label == label11) return true;
+  for (size_t i = 0; i < it->second.size(); ++i)
+    if (!it->second[i].unreadable && it->second[i].label == label11) {
+      inplace_[letter] = i;
+      return true;
+    }
+  return false;
 }
 
 size_t MemDrives::taken(char letter) const {
@@ -201,11 +215,26 @@ size_t MemDrives::taken(char letter) const {
   return n + (r != read_.end() && r->second ? 1 : 0);
 }
 
-DiskFree MemDrives::diskfreetoadd(int drive) {
+DiskFree MemDrives::diskfreetoadd(int drive, AddTurn* turn) {
   char letter = char('@' + drive);
-  if (disks.count(letter)) {
+  if (turn) *turn = AddTurn::disk;
+  auto it = disks.find(letter);
+  if (it != disks.end()) {
+    inplace_.erase(letter);
     if (read_[letter]) position_[letter]++;
     read_[letter] = current(letter) != nullptr;
+    // A changer of several disks ends as the host's does.
+    if (it->second.size() > 1 && !read_[letter]) {
+      if (warn) warn(std::string("Drive ") + letter + ": every disk has been read");
+      if (turn) *turn = AddTurn::done;
+      return {};
+    }
+    DiskFree d = diskfree(drive);
+    if (it->second.size() > 1 && d.sectorspercluster == 0xFFFF) {
+      if (warn) warn(where(drive) + " cannot be read");
+      if (turn) *turn = AddTurn::skip;
+    }
+    return d;
   }
   return diskfree(drive);
 }

@@ -71,7 +71,10 @@ class MemDrives : public DosDrives {
   /// How many disks of the changer have been counted as read.
   size_t taken(char letter) const;
 
-  DiskFree diskfreetoadd(int drive) override;
+  DiskFree diskfreetoadd(int drive, AddTurn* turn = nullptr) override;
+  /// A changer of several disks puts in the first with that label, unless the
+  /// disk in the drive has it; the A option's next disk stays as it was.
+  bool putin(int drive, std::string_view label11) override;
 
  protected:
   Disk* ready(int drive) override;
@@ -80,6 +83,7 @@ class MemDrives : public DosDrives {
  private:
   std::map<char, size_t> position_;  // index of the disk in the drive
   std::map<char, bool> read_;        // the disk in the drive has been counted
+  std::map<char, size_t> inplace_;   // a disk put in by label, in place of the A option's
   std::unique_ptr<Disk> medium_;     // the disk last made ready
 };
 

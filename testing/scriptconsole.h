@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ class ScriptConsole : public Console {
   /// Queues Alt+letter.
   ScriptConsole& alt(char letter);
   void put(std::string_view bytes) override { out += bytes; }
+  /// The screen's size (none: no terminal) and whether it shows UTF-8.
+  std::optional<ScreenSize> size;
+  bool utf8 = false;
+  std::optional<ScreenSize> screensize() override { return size; }
+  bool showsutf8() const override { return utf8; }
+  void pututf8(std::string_view text) override { out += text; }
   /// Returns what was printed since the last take() and forgets it.
   std::string take() {
     std::string s;

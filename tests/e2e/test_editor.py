@@ -1,5 +1,6 @@
 """The C option: the comment editor on the screen, checked row by row with pyte."""
 import os
+import signal
 import sys
 import time
 
@@ -102,6 +103,44 @@ class Editor(Case):
         s.expect(SHOWN)
         self.assertEqual(self.text(s, 9), "A first comment")
         self.assertEqual(self.text(s, 6), "")  # a new call starts with an empty buffer
+        self.key(s, "F10", END)
+        s.expect(PROMPT)
+        self.quit(s, warn=True)
+
+    def test_a_terminal_smaller_than_the_screen_is_told(self):
+        s = self.loaded()
+        s.child.setwinsize(20, 60)
+        s.send("c")
+        self.expect_utf8(s, "c\r\nThe editor needs at least 80 \u00d7 25; "
+                            "this terminal is 60 \u00d7 20\r\n")
+        s.expect(PROMPT)
+        self.assertNotIn(b"\x1b[2J", s.seen.split(b"The editor")[-1])
+        self.quit(s, warn=False)
+
+    def test_redrawn_after_a_resize_and_after_fg(self):
+        s = self.loaded()
+        self.editor(s)
+        s.send("typed")
+        s.expect("typed")
+        for again in ("resize", "stop"):
+            if again == "resize":
+                s.child.setwinsize(30, 100)
+            else:
+                s.child.kill(signal.SIGSTOP)
+                time.sleep(0.2)
+                s.child.kill(signal.SIGCONT)
+            s.expect("\x1b[H\x1b[2J")  # drawn again from a clear screen
+            s.expect("\x1b[12;14Htyped\x1b[K\x1b[12;19H")
+            rows = s.rows()
+            self.assertEqual(rows[0].strip(), "Add comments menu", again)
+            self.assertEqual(rows[3].rstrip(), "File name: READ.ME", again)
+            self.assertEqual(rows[11].rstrip(), "New comment: typed", again)
+            self.assertEqual(rows[16].rstrip(),
+                             "PF1 - copy comment".ljust(40) + "PF6 - delete comment")
+            self.assertEqual(self.cursor(s), (12, 19))
+        s.send(" more")
+        s.expect(" more")
+        self.key(s, "F5", SHOWN)
         self.key(s, "F10", END)
         s.expect(PROMPT)
         self.quit(s, warn=True)

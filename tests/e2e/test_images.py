@@ -19,6 +19,11 @@ def run(*args, cwd=None):
     return subprocess.run(args, cwd=cwd, env=env, check=True, capture_output=True).stdout
 
 
+def shown(text):
+    """text as the terminal receives it."""
+    return text.encode("latin-1").replace(b"\n", b"\r\n")
+
+
 class Images(Case):
     def setUp(self):
         Case.setUp(self)  # also the setUp of test_captures.Captures
@@ -92,6 +97,16 @@ class Images(Case):
             self.quit(s)
             self.assertEqual(self.read(name), before, name)
 
+    def adding(self, name, image):
+        """dornavik with image as drive A, after A and the first SPACE."""
+        self.write(name, image)
+        s = self.start(env={"TAVO_A": self.path(name)}, config=configbytes(arc=True))
+        s.expect(PROMPT)
+        s.send("A")
+        s.expect(HIT)
+        s.send(" ")
+        return s
+
     def test_a_missing_sector_is_named_once_and_the_walk_goes_on(self):
         raw = self.read("raw.img")
         # The first folder made (GAMES) starts at the first sector holding a "." entry.
@@ -104,20 +119,33 @@ class Images(Case):
                 n = track * 9 + s
                 data = raw[n * 512:(n + 1) * 512]
                 imd += b"\x00" if n == games else b"\x01" + data
-        self.write("HOLE.IMD", imd)
-        s = self.start(env={"TAVO_A": self.path("HOLE.IMD")}, config=configbytes(arc=True))
-        s.expect(PROMPT)
-        s.send("A")
-        s.expect(HIT)
-        s.send(" ")
-        s.expect("Drive A: %s: the ImageDisk image: sector %d is missing and read as bad\n"
-                 % (self.path("HOLE.IMD"), games))
+        s = self.adding("HOLE.IMD", imd)
+        note = ("Drive A: %s: the ImageDisk image: sector %d is missing and read as bad\n"
+                % (self.path("HOLE.IMD"), games))
+        s.expect(note)
+        self.assertIn(shown(HIT + "\n" + note), s.seen)  # on a line of its own
         s.expect("Drive A: %s: the image is cut short inside \\GAMES\n" % self.path("HOLE.IMD"))
         s.expect("A:\\DOCS\\*.*")  # the next folder is still read
         s.expect(HIT)
         s.send("\r")
         s.expect(PROMPT)
         self.quit(s, warn=True)
+
+    def test_an_imagedisk_file_past_any_floppy_says_so_once(self):
+        imd = b"IMD 1.18: hand-made\r\n\x1a"
+        for track in range(40):  # 255 packed sectors of 8 KB a track: 80 MB
+            imd += bytes([5, track // 2, track % 2, 255, 6]) + bytes(range(1, 256))
+            imd += b"\x02\x00" * 255
+        s = self.adding("BIG.IMD", imd)
+        note = ("Drive A: %s: the ImageDisk image describes a disk larger than any floppy; "
+                "the rest is not read\n" % self.path("BIG.IMD"))
+        s.expect(note)
+        s.expect("Retry (Y/N)? ")
+        self.assertIn(shown(HIT + "\n" + note), s.seen)
+        self.assertEqual(s.seen.count(shown(note)), 1)
+        s.send("n")
+        s.expect(PROMPT)
+        self.quit(s)
 
 
 if __name__ == "__main__":

@@ -117,15 +117,37 @@ class Changer(Scan):
         s.send(" ")
         s.expect("\nVolume name: GAMES      \n"
                  "No files found in A:\\*.*\nNo subdirectories in A:\\*.*\n" + HIT)
-        s.send(" ")
-        s.expect("Retry (Y/N)? ")  # the changer is empty now
-        s.send("\r")
-        s.expect("\n" + BEL + "Invalid indexing drive mode letter A:\n\n")
+        s.send(" ")  # the changer is empty now: one line, no question
+        s.expect("\nDrive A: every disk of %s has been read\n" % self.path("*.img"))
         s.expect(PROMPT)
+        self.assertNotIn(b"Retry", s.seen)
+        self.assertNotIn(b"Invalid indexing", s.seen)
         stats = self.statistics(s)
         self.assertIn("         6  files          (1000 max)\n", stats)
         self.assertIn("         3  subdirectories", stats)
         self.assertIn("         3  disks", stats)
+        self.quit(s)
+
+    def test_a_file_that_is_no_disk_is_passed_over(self):
+        self.image("1.img", "ONE")
+        with open(self.path("2.img"), "w") as f:
+            f.write("not a disk\n" * 100)
+        self.image("3.img", "THREE")
+        s = self.session(self.path("*.img"))
+        self.assertEqual(self.adding(s), 0)
+        s.expect("ONE        \n")
+        s.expect(HIT)
+        s.send(" ")
+        s.expect("\nDrive A: %s is not a FAT disk" % self.path("2.img"))
+        s.expect("\n" + HIT)
+        s.send(" ")
+        s.expect("\nVolume name: THREE      \n")
+        s.expect(HIT)
+        s.send(" ")
+        s.expect("\nDrive A: every disk of %s has been read\n" % self.path("*.img"))
+        s.expect(PROMPT)
+        self.assertNotIn(b"Retry", s.seen)
+        self.assertIn("         2  disks", self.statistics(s))
         self.quit(s)
 
     def test_the_sample_disks(self):

@@ -90,6 +90,26 @@ class Viewer(Case):
         s = self.editing(self.path("disk"))  # a folder without a label: no check
         self.pages(s)
 
+    def test_reaches_any_disk_of_a_changer(self):
+        os.rename(self.image("OTHER"), self.path("1.img"))
+        os.rename(self.image("FLOPPY"), self.path("2.img"))
+        s = self.editing(self.path("*.img"))  # OTHER is in the drive
+        self.pages(s)
+
+    def test_one_refusal_asks_once(self):
+        s = self.editing(self.path("missing.img"))
+        s.send(F9)
+        s.expect("Drive A: %s does not exist\nRetry (Y/N)? " % self.path("missing.img"))
+        s.send("n")
+        s.expect("\x1b[24;1H\x1b[1mFile A:\\DOCS\\README.TXT not found, hit any key..\x1b[K")
+        self.assertEqual(s.seen.count(b"Retry"), 1)
+        s.send(F10)  # the key that leaves the refusal, not an answer
+        s.expect(HELP_AGAIN)
+        s.send(F10)
+        s.expect(PROMPT)
+        self.assertNotIn(b"answer required", s.seen)
+        self.quit(s, warn=True)
+
     def test_refusals(self):
         s = self.editing(self.image("OTHER"))
         s.send(F9)
