@@ -102,11 +102,7 @@ ImageContents read86f(const std::vector<uint8_t>& file, const Jobs& jobs) {
       if (found[i].scan(j.cyl, j.head, cells.data(), cells.size(), w)) break;
     }
   });
-  Gather g;
-  for (const Gather& f : found) g.take(f);
-  ImageContents c = g.contents();
-  c.damage.insert(c.damage.begin(), damage.begin(), damage.end());
-  return c;
+  return Gather::contents(found, damage);
 }
 
 }  // namespace platform

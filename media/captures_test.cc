@@ -182,6 +182,9 @@ TEST(Captures, DamagedContainersSayWhatIsWrong) {
   std::string wrongsum = scp;
   wrongsum[12] = char(wrongsum[12] ^ 1);
   std::string hfe = testing::hfefile(dd, kDD);
+  std::string f86 = testing::f86file(dd, kDD);
+  std::string inside = f86;  // head 1's track starts inside head 0's header
+  put32(reinterpret_cast<uint8_t*>(&inside[12]), get32(reinterpret_cast<uint8_t*>(&f86[8])) + 3);
   static const struct {
     const char* format;
     std::string file;
@@ -196,6 +199,7 @@ TEST(Captures, DamagedContainersSayWhatIsWrong) {
       {"HFE", hfe.substr(0, hfe.size() / 2),
        "the HFE image ends inside cylinder 39 head 0; the rest is not read", false},
       {"86F", "86BF\x0c\x02", "the 86F image ends inside its header", false},
+      {"86F", inside, "the 86F image: sectors 0-17 are missing and read as bad", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);

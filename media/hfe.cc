@@ -126,11 +126,7 @@ ImageContents readhfe(const std::vector<uint8_t>& file, const Jobs& jobs) {
       found[t].scan(uint32_t(t), s, cells.data(), cells.size(), anyweak ? weak.data() : nullptr);
     }
   });
-  Gather g;
-  for (const Gather& f : found) g.take(f);
-  ImageContents c = g.contents();
-  c.damage.insert(c.damage.begin(), damage.begin(), damage.end());
-  return c;
+  return Gather::contents(found, damage);
 }
 
 }  // namespace platform

@@ -141,9 +141,7 @@ ImageContents readkryoflux(const std::vector<StreamFile>& files, const Jobs& job
     if (!ok) t.flux.clear();
   }
   batch.flush();
-  ImageContents c = g.contents();
-  c.damage.insert(c.damage.begin(), damage.begin(), damage.end());
-  return c;
+  return g.contents(damage);
 }
 
 }  // namespace platform

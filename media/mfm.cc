@@ -242,8 +242,16 @@ size_t Gather::scan(uint32_t cyl, uint32_t head, const uint8_t* cells, size_t n,
   return ids;
 }
 
-ImageContents Gather::contents() {
+ImageContents Gather::contents(const std::vector<Gather>& found,
+                               const std::vector<std::string>& damage) {
+  Gather g;
+  for (const Gather& f : found) g.take(f);
+  return g.contents(damage);
+}
+
+ImageContents Gather::contents(const std::vector<std::string>& damage) {
   ImageContents c;
+  c.damage = damage;
   uint64_t last = ~uint64_t(0);
   for (const auto& [key, f] : sectors_) {
     if (key >> 16 != last) {

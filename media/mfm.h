@@ -89,8 +89,12 @@ class Gather {
   /// Adds what o found, o's copies after this one's.
   void take(const Gather& o);
   /// Everything found, as a preservation image's contents: a sector whose
-  /// data never held is recorded but not held.
-  ImageContents contents();
+  /// data never held is recorded but not held. damage, what the container
+  /// itself got wrong, comes first.
+  ImageContents contents(const std::vector<std::string>& damage = {});
+  /// What each of found found, in their order, as contents().
+  static ImageContents contents(const std::vector<Gather>& found,
+                                const std::vector<std::string>& damage);
 
  private:
   struct Found {

@@ -144,9 +144,7 @@ ImageContents readscp(const std::shared_ptr<Source>& file, const Jobs& jobs) {
   uint32_t want = get32(h + 12);
   if (want && in.total() != want)
     damage.push_back("has a checksum that does not match its contents");
-  ImageContents c = g.contents();
-  c.damage.insert(c.damage.begin(), damage.begin(), damage.end());
-  return c;
+  return g.contents(damage);
 }
 
 }  // namespace platform
