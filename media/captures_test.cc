@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "media/crc.h"
 #include "media/mfm.h"
 #include "media/sectorimage.h"
 #include "testing/fluxencode.h"
@@ -242,7 +243,7 @@ TEST(Captures, KryoFluxNamesAndClock) {
 TEST(Captures, CrcOfTheIdField) {
   // The ID field of cylinder 0, head 0, sector 1, 512 bytes, as every PC writes it.
   const uint8_t id[] = {0xA1, 0xA1, 0xA1, 0xFE, 0, 0, 1, 2};
-  EXPECT_EQ(crcccitt(id, sizeof id), 0xCA6F);
+  EXPECT_EQ(crcccitt(0xFFFF, id, sizeof id), 0xCA6F);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "media/crc.h"
+
 namespace platform {
 
 namespace {
@@ -98,33 +100,12 @@ struct Reader {
   }
 };
 
-const std::array<uint16_t, 256>& crctable() {
-  static const auto t = [] {
-    std::array<uint16_t, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      uint16_t c = uint16_t(i << 8);
-      for (int k = 0; k < 8; ++k) c = uint16_t(c & 0x8000 ? c << 1 ^ 0x1021 : c << 1);
-      t[size_t(i)] = c;
-    }
-    return t;
-  }();
-  return t;
-}
-
 // The CRC a field starts from: its three A1s already taken, in MFM.
 uint16_t fieldcrc(Encoding enc) {
-  static const uint8_t a1[3] = {0xA1, 0xA1, 0xA1};
-  static const uint16_t after = crcccitt(a1, 3);
-  return enc == kMfm ? after : 0xFFFF;
+  return enc == kMfm ? kCrcAfterSync : 0xFFFF;
 }
 
 }  // namespace
-
-uint16_t crcccitt(const uint8_t* p, size_t n, uint16_t crc) {
-  const auto& t = crctable();
-  for (size_t i = 0; i < n; ++i) crc = uint16_t(crc << 8 ^ t[(crc >> 8 ^ p[i]) & 0xFF]);
-  return crc;
-}
 
 uint32_t Gather::place(uint32_t phys, uint32_t idcyl) {
   if (idcyl == phys / 2 || idcyl == (phys + 1) / 2) return idcyl;
@@ -209,8 +190,8 @@ size_t Gather::scan(uint32_t cyl, uint32_t head, const uint8_t* cells, size_t n,
     if (mark == kIdMark) {
       uint8_t f[6];
       if (!r.bytes(at, f, 6)) break;
-      uint16_t crc = crcccitt(&mark, 1, fieldcrc(enc));
-      if (crcccitt(f, 6, crc) != 0 || f[3] > 6 || unreliable(at, at + 6 * w)) continue;
+      uint16_t crc = crcccitt(fieldcrc(enc), mark);
+      if (crcccitt(crc, f, 6) != 0 || f[3] > 6 || unreliable(at, at + 6 * w)) continue;
       if (pending.on) found(cyl, head, pending.id, nullptr, false, false);
       ++ids;
       pending.on = true;
@@ -230,8 +211,8 @@ size_t Gather::scan(uint32_t cyl, uint32_t head, const uint8_t* cells, size_t n,
       found(cyl, head, pending.id, nullptr, false, false);
       break;
     }
-    uint16_t crc = crcccitt(&mark, 1, fieldcrc(enc));
-    bool held = crcccitt(buf.data(), size + 2, crc) == 0 && !unreliable(at, at + (size + 2) * w);
+    uint16_t crc = crcccitt(fieldcrc(enc), mark);
+    bool held = crcccitt(crc, buf.data(), size + 2) == 0 && !unreliable(at, at + (size + 2) * w);
     found(cyl, head, pending.id, buf.data(), held, mark <= 0xF9);
     if (held) {
       i = at + (size + 2) * w - 1;

@@ -66,9 +66,6 @@ class Cells {
   unsigned held_ = 0;
 };
 
-/// CRC-CCITT (polynomial 1021h) of n bytes, from crc; FFFFh starts a field.
-uint16_t crcccitt(const uint8_t* p, size_t n, uint16_t crc = 0xFFFF);
-
 /// The sectors of every copy of every track of a capture.
 class Gather {
  public:
