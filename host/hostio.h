@@ -33,6 +33,11 @@ std::string realof(const std::string& path);
 /// Whether path lies below dir (both with links resolved); dir itself is not.
 bool within(const std::string& path, const std::string& dir);
 
+/// Opens a character device or a FIFO for writing, in place, as the printer's
+/// device is: never waiting at the open (a FIFO without a reader is refused)
+/// nor in a write the stream's watcher ends. nullptr for anything else.
+std::unique_ptr<OutStream> opendevice(const std::string& path);
+
 /// Opens a regular host file for reading; nullptr otherwise.
 std::unique_ptr<InStream> openhostfile(const std::string& path);
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -67,8 +68,8 @@ void rawagain() {
 void onbreak(int) {
   Console::breakflag = 1;
 }
-void onhangup(int) {
-  hungup = 1;
+void onhangup(int sig) {
+  hungup = sig;
 }
 
 // A stop (Ctrl-Z, or SIGTSTP from outside) leaves the terminal as the shell
@@ -156,6 +157,12 @@ class TerminalConsole : public Console {
     sa.sa_flags = SA_RESTART;  // only a wait for a screen key needs to wake up
     sigaction(SIGWINCH, &sa, nullptr);
     signal(SIGXFSZ, SIG_IGN);  // a file-size limit makes a write fail, not the program
+  }
+
+  std::string endsignal() const override {
+    if (!hungup) return {};
+    const char* name = sigabbrev_np(hungup);
+    return name ? std::string("SIG") + name : "signal " + std::to_string(hungup);
   }
 
   std::optional<ScreenSize> screensize() override {
