@@ -170,6 +170,25 @@ TEST(Drives, RetryReadsADiskPutInMeanwhile) {
   EXPECT_EQ(tries, 2);
 }
 
+// Disks that appear in an empty changer while the A option asks to retry are
+// taken in order: the one read at that SPACE counts as read.
+TEST(Drives, ChangerFilledWhileAskingGoesOnInOrder) {
+  Changer c("later*.img");
+  c.d->askretry = [&](const std::string& p) {
+    c.asked.push_back(p);
+    return c.t.sh("cp disk1.img later1.img && cp disk3.img later2.img");
+  };
+  AddTurn turn;
+  EXPECT_EQ(c.d->diskfreetoadd(1, &turn).bytespersector, 512);
+  EXPECT_EQ(c.asked.size(), 1u);
+  EXPECT_EQ(c.label(), "D1         ");
+  EXPECT_EQ(c.d->diskfreetoadd(1, &turn).bytespersector, 512);
+  EXPECT_EQ(turn, AddTurn::disk);
+  EXPECT_EQ(c.label(), "D3         ");
+  c.d->diskfreetoadd(1, &turn);
+  EXPECT_EQ(turn, AddTurn::done);
+}
+
 // Each way a drive cannot be read names the drive, what is mapped and why; after
 // No every service fails as DOS's Fail did.
 TEST(Drives, UnreadableDrivesSayWhyAndFail) {

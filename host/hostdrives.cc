@@ -97,7 +97,13 @@ class HostDrives : public DosDrives {
       }
       return {};
     }
-    if (!s->changer) return DosDrives::diskfree(drive);
+    if (!s->changer) {
+      DiskFree d = DosDrives::diskfree(drive);
+      // Disks that came in while Retry was asked make a changer of it: the
+      // one just read counts as read.
+      if (s->changer && s->current < s->paths.size()) s->added = s->current + 1;
+      return d;
+    }
     // The A option takes the disks from the box in order, whatever the viewer
     // put in meanwhile; disks added to the box since are taken in at its end.
     if (s->added >= s->paths.size()) rescan(*s);
