@@ -22,9 +22,9 @@ constexpr int kEscPauseMs = 60;
 /// taken for typing would turn the rest of the key into letters.
 constexpr int kSequenceMs = 500;
 
-/// Keys from the bytes of one source. A byte that breaks a UTF-8 sequence
-/// ends it (a key without a meaning) and is read again as the start of the
-/// next key, so a stray lead byte costs no typed character.
+/// Keys from the bytes of one source. A byte that breaks a UTF-8 sequence or
+/// an escape sequence ends it (a key without a meaning) and is read again as
+/// the start of the next key, so a broken sequence costs no typed key.
 class KeyDecoder {
  public:
   explicit KeyDecoder(ByteSource source) : source_(std::move(source)) {}
@@ -37,6 +37,7 @@ class KeyDecoder {
   int byte(int timeoutms);
   Key utf8(int lead);
   Key csi();
+  int ending(int c);
   ByteSource source_;
   int held_ = -1;
 };
