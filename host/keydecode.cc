@@ -133,6 +133,7 @@ int KeyDecoder::byte(int timeoutms) {
 
 std::optional<Key> KeyDecoder::next() {
   int b = byte(-1);
+  if (b == -3) return Console::kRedraw;
   if (b == -2 || b == -1) return std::nullopt;
   if (b == 0x1B) {
     int c = byte(kEscPauseMs);

@@ -12,7 +12,8 @@
 namespace platform {
 
 /// Returns the next byte, -1 when none came within timeoutms (a negative
-/// timeout waits for ever), -2 at end of input.
+/// timeout waits for ever), -2 at end of input, -3 when a wait for a new key
+/// was cut short because the screen has to be drawn again (Console::kRedraw).
 using ByteSource = std::function<int(int timeoutms)>;
 
 /// How long a lone ESC waits for the rest of a sequence.
