@@ -149,6 +149,20 @@ TEST(Drives, ChangerPutsInADiskByItsLabel) {
   EXPECT_FALSE(mapped({{'A', c.t / "disk1.img"}})->putin(1, "D1         "));  // no changer
 }
 
+// A folder's label is its file's, which may change in place without the
+// folder changing: a folder of a changer is asked afresh each time.
+TEST(Drives, ChangerFolderLabelIsReadAfresh) {
+  TempDir t;
+  ASSERT_TRUE(
+      t.sh("mkdir one two && echo ONE > one/.dornavik-label && echo TWO > "
+           "two/.dornavik-label && touch -d '1990-01-01' one two"));
+  auto d = mapped({{'A', t.path + "/one:" + t.path + "/two"}});
+  EXPECT_TRUE(d->putin(1, "TWO        "));
+  ASSERT_TRUE(t.sh("echo NEW > one/.dornavik-label"));
+  EXPECT_TRUE(d->putin(1, "NEW        "));
+  EXPECT_EQ(d->getlabel(1).value_or("none"), "NEW        ");
+}
+
 TEST(Drives, RetryReadsADiskPutInMeanwhile) {
   Changer c("later*.img");
   c.d->askretry = [&](const std::string& p) {
