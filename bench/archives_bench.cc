@@ -1,8 +1,10 @@
 // Archive members at catalogue time. (1) A 1.44M disk of 100 ZIP files of 20
-// members each: the bytes read from the image for the members, per archive,
-// against the bytes of that archive's local headers and central directory.
+// members each: the bytes the reader asks of the drive's InStream per archive,
+// and the image sectors behind them, against that archive's end records and
+// central directory.
 // (2) A 1.44M disk full of ZIP, LZH and ARJ archives catalogued against the same
 // disk with the archives' files unpacked. Usage: archives_bench [rounds]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "config/config.h"
@@ -18,6 +22,7 @@
 #include "host/host.h"
 #include "media/disk.h"
 #include "media/fat.h"
+#include "scan/archive.h"
 #include "scan/filedirx.h"
 #include "testing/memfiles.h"
 #include "testing/scriptconsole.h"
@@ -37,19 +42,35 @@ std::string readall(const std::string& path) {
   return s.str();
 }
 
-// The bytes of a ZIP that are headers: each local header with its name and
-// extra field, the central directory and its end record.
+// The bytes of a ZIP (without a comment) that a reader needs: the central
+// directory and the end record after it.
 uint64_t zipheaders(const std::string& z) {
-  const auto* p = reinterpret_cast<const unsigned char*>(z.data());
-  uint64_t total = 0;
-  size_t at = 0;
-  while (at + 30 <= z.size() && z.compare(at, 4, "PK\3\4") == 0) {
-    size_t head = 30 + platform::get16(p + at + 26) + platform::get16(p + at + 28);
-    total += head;
-    at += head + platform::get32(p + at + 18);
-  }
-  return total + (z.size() - at);
+  const auto* end = reinterpret_cast<const unsigned char*>(z.data() + z.size() - 22);
+  return platform::get32(end + 12) + 22;
 }
+
+// Counts the bytes a reader takes from the file.
+class Counted : public platform::InStream {
+ public:
+  Counted(platform::InStream& in, uint64_t& count) : in_(in), count_(count) {}
+  int getc() override {
+    int c = in_.getc();
+    count_ += c >= 0;
+    return c;
+  }
+  size_t read(void* buf, size_t n) override {
+    size_t k = in_.read(buf, n);
+    count_ += k;
+    return k;
+  }
+  bool skip(uint32_t n) override { return in_.skip(n); }
+  bool seek(uint64_t pos) override { return in_.seek(pos); }
+  uint64_t size() override { return in_.size(); }
+
+ private:
+  platform::InStream& in_;
+  uint64_t& count_;
+};
 
 struct Result {
   uint64_t bytes = 0;
@@ -58,7 +79,7 @@ struct Result {
 };
 
 // Catalogues drive A (the image) once with the .ARC switch as given.
-Result scan(const std::string& image, bool members) {
+Result walkdisk(const std::string& image, bool members) {
   auto drives = platform::mappeddrives([image](char l) -> std::optional<std::string> {
     if (l == 'A') return image;
     return std::nullopt;
@@ -81,13 +102,19 @@ Result scan(const std::string& image, bool members) {
   return r;
 }
 
-Result best(const std::string& image, bool members, int rounds) {
-  Result b = scan(image, members);
-  for (int i = 1; i < rounds; i++) {
-    Result r = scan(image, members);
-    if (r.seconds < b.seconds) b = r;
+// The two disks catalogued in turn, rounds times each: the median times.
+std::pair<Result, Result> alternating(const std::string& a, const std::string& b, int rounds) {
+  std::vector<Result> ra, rb;
+  for (int i = 0; i < rounds; i++) {
+    ra.push_back(walkdisk(a, true));
+    rb.push_back(walkdisk(b, true));
   }
-  return b;
+  auto median = [](std::vector<Result>& r) {
+    std::sort(r.begin(), r.end(),
+              [](const Result& x, const Result& y) { return x.seconds < y.seconds; });
+    return r[r.size() / 2];
+  };
+  return {median(ra), median(rb)};
 }
 
 }  // namespace
@@ -118,7 +145,7 @@ int main(int argc, char** argv) {
     headers += zipheaders(readall(zip));
     sh("mcopy -i " + img + " " + zip + " ::");
   }
-  Result off = best(img, false, 1), on = best(img, true, 1);
+  Result off = walkdisk(img, false), on = walkdisk(img, true);
   // What opening the archives costs by itself: the drive layer's path lookup.
   uint64_t opening = 0;
   {
@@ -130,13 +157,29 @@ int main(int argc, char** argv) {
     for (int z = 0; z < 100; z++) drives->open("A:\\A" + std::to_string(z) + ".ZIP");
     opening = platform::fatbytesread() - before;
   }
+  // What the reader asks of the files themselves.
+  uint64_t asked = 0;
+  {
+    auto drives = platform::mappeddrives([img](char l) -> std::optional<std::string> {
+      if (l == 'A') return img;
+      return std::nullopt;
+    });
+    for (int z = 0; z < 100; z++) {
+      auto in = drives->open("A:\\A" + std::to_string(z) + ".ZIP");
+      Counted counted(*in, asked);
+      scan::listarchive(scan::ArchiveKind::zip, counted);
+    }
+  }
   std::printf("100 ZIP files of 20 members: %u records\n", on.files);
+  std::printf("  bytes the reader takes from each file: %.0f\n", double(asked) / 100);
   std::printf("  bytes read for members per archive: %.0f (image sectors, directory reads aside)\n",
               double(on.bytes - off.bytes) / 100);
   std::printf("  of which opening the file (the path lookup): %.0f\n", double(opening) / 100);
-  std::printf("  bytes of headers and central directory per archive: %.0f\n",
+  std::printf("  bytes of end record and central directory per archive: %.0f\n",
               double(headers) / 100);
-  std::printf("  ratio: %.2f (without the lookup: %.2f)\n",
+  std::printf("  ratio of the bytes taken: %.3f (target: at most 1.1)\n",
+              double(asked) / double(headers));
+  std::printf("  ratio of the image sectors: %.2f (without the lookup: %.2f)\n",
               double(on.bytes - off.bytes) / double(headers),
               double(on.bytes - off.bytes - opening) / double(headers));
 
@@ -168,12 +211,13 @@ int main(int argc, char** argv) {
           !sh("mcopy -i " + loose + " " + dir + "/* ::" + sub))
         break;
     }
-    Result archives = best(packed, true, rounds), unpacked = best(loose, true, rounds);
+    auto [archives, unpacked] = alternating(packed, loose, rounds);
     std::printf("1.44M disk of %s archives: %u records in %.2f ms (%.0f KB read)\n", kinds[k],
                 archives.files, archives.seconds * 1e3, archives.bytes / 1024.0);
     std::printf("  the same files unpacked: %u records in %.2f ms (%.0f KB read)\n", unpacked.files,
                 unpacked.seconds * 1e3, unpacked.bytes / 1024.0);
-    std::printf("  time ratio: %.2f (target: at most 2)\n", archives.seconds / unpacked.seconds);
+    std::printf("  time ratio: %.2f%s\n", archives.seconds / unpacked.seconds,
+                k < 2 ? " (target: at most 1.5)" : "");
   }
   fs::remove_all(work);
   return 0;

@@ -1,6 +1,7 @@
 // Times G (load), W (save) and dornavik-merge on databases at the limits, each
 // beside the time to read or copy the same bytes through the same file layer
-// (the I/O floor), in the same run. Usage: db_bench [folder] [rounds]
+// (the I/O floor), and G beside reading the file and cutting every record into
+// its fields (the floor of a loader), in the same run. Usage: db_bench [folder] [rounds]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,12 +10,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/timing.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/dbfile.h"
 #include "config/config.h"
+#include "dos/coding.h"
 #include "dos/console.h"
 #include "dos/core.h"
 #include "dos/drive.h"
@@ -90,6 +93,61 @@ size_t readinto(platform::Files& files, const std::string& name, std::vector<cha
   return got;
 }
 
+// One file record cut into its fields, for the floor of G.
+struct Fields {
+  std::string_view name, ext, comment, category;
+  uint16_t date, time, volume, subdir;
+  uint32_t size;
+};
+
+// The floor of G: the file read as readinto reads it, then every record cut
+// into its fields by the layout of the database file (lines, words, markers),
+// the fields kept, nothing checked and no Catalogue built. Returns the files.
+size_t splitinto(platform::Files& files, const std::string& name, std::vector<char>& buf,
+                 std::vector<Fields>& out) {
+  size_t n = readinto(files, name, buf);
+  const auto* p = reinterpret_cast<const unsigned char*>(buf.data());
+  const unsigned char* end = p + n;
+  auto line = [&] {
+    const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', size_t(end - p)));
+    if (!lf) lf = end;
+    std::string_view v(reinterpret_cast<const char*>(p), size_t(lf - p));
+    p = lf < end ? lf + 1 : end;
+    return v;
+  };
+  auto word = [&] {
+    uint16_t w = platform::get16(p);
+    p += 2;
+    return w;
+  };
+  line();
+  line();
+  uint16_t nv = word(), ns = word(), nf = word();
+  p += 26 * size_t(nv);
+  for (uint16_t i = 0; i < ns; i++) {
+    word();
+    line();
+  }
+  out.clear();
+  for (uint16_t i = 0; i < nf && end - p >= 27; i++) {
+    Fields f;
+    f.name = std::string_view(reinterpret_cast<const char*>(p),
+                              strnlen(reinterpret_cast<const char*>(p), 9));
+    f.ext = std::string_view(reinterpret_cast<const char*>(p + 9),
+                             strnlen(reinterpret_cast<const char*>(p + 9), 4));
+    f.date = platform::get16(p + 13);
+    f.time = platform::get16(p + 15);
+    f.size = platform::get32(p + 17);
+    f.volume = platform::get16(p + 21);
+    f.subdir = platform::get16(p + 23);
+    p += 25;
+    f.comment = *p++ != ' ' ? line() : std::string_view();
+    f.category = p < end && *p++ != ' ' ? line() : std::string_view();
+    out.push_back(f);
+  }
+  return out.size();
+}
+
 std::string readall(platform::Files& files, const std::string& name) {
   std::vector<char> buf;
   size_t n = readinto(files, name, buf);
@@ -161,6 +219,10 @@ int main(int argc, char** argv) {
   con.take();
   std::vector<char> buf1, buf2;
   double tloadfloor = seconds([] {}, [&] { readinto(*files, a, buf1); }, rounds);
+  std::vector<Fields> fields;
+  fields.reserve(kFiles);
+  double tsplitfloor = seconds([] {}, [&] { splitinto(*files, a, buf1, fields); }, rounds);
+  if (fields.size() != size_t(kFiles)) std::abort();
 
   auto drop = [&] { files->remove(out); };
   double tmerge = seconds(
@@ -189,6 +251,9 @@ int main(int argc, char** argv) {
       " file layer; save and merge include the flush to disk, as their floors do)\n",
       rounds);
   report("load", tload, tloadfloor);
+  std::printf(
+      "load   %9.3f ms   records cut into fields %6.3f ms   ratio %5.2f (target: at most 5)\n",
+      tload * 1e3, tsplitfloor * 1e3, tload / tsplitfloor);
   report("save", tsave, tsavefloor);
   report("merge", tmerge, tmergefloor);
   std::printf("merge output %zu bytes from inputs of %zu and %zu\n", readall(*files, out).size(),

@@ -3,7 +3,7 @@ and folder trees, built once into a work folder.
 
 images(work, count): count 1.44M FAT12 images, 16 files each in four folders,
   named disk0000.img ...; with check=True a few are special: unlabelled, named
-  like an earlier disk, cut short, FAT16 and FAT32.
+  like an earlier disk, cut short, FAT16 and FAT32, and each holds a ZIP or an LZH.
 smallimages(work, count): count 160K images of one file each (sparse copies).
 tree(work, disks, files, every=10): folder disks disk00 ... holding files in nested
   folders, a new folder every `every` files.
@@ -20,8 +20,28 @@ def sh(*args, **kw):
     return subprocess.run(args, check=True, capture_output=True, env=ENV, **kw).stdout
 
 
-def fill(img, n, src):
-    """Sixteen files with fixed dates (one an .ARC, kind 0 boots) and the folders."""
+def packed(src, n, kind):
+    """A ZIP or LZH of four members with fixed dates, one in a folder, one of a long name."""
+    tree = os.path.join(src, "tree%d" % n)
+    os.makedirs(os.path.join(tree, "docs"), exist_ok=True)
+    names = ["M0.TXT", "readme.txt", "docs/A long member name.txt", "docs/M3.DAT"]
+    for m, name in enumerate(names):
+        with open(os.path.join(tree, name), "w") as f:
+            f.write("member %d of %d\n" % (m, n) * (5 + 40 * m))
+        sh("touch", "-d", "199%d-0%d-2%d 0%d:1%d:4%d" % (m, 1 + m, m, m, m, m),
+           os.path.join(tree, name))
+    host = os.path.join(src, "PACK%d.%s" % (n, kind))
+    if kind == "ZIP":
+        sh("zip", "-q", "-r", "-X", host, ".", cwd=tree)
+    else:
+        sh("lha", "a", host, *names, cwd=tree)
+    shutil.rmtree(tree)
+    return host
+
+
+def fill(img, n, src, archives=False):
+    """Sixteen files with fixed dates (one an .ARC, kind 0 boots) and the folders;
+    with archives, one a ZIP or an LZH too."""
     sh("mmd", "-i", img, *["::/" + d for d in DIRS if d])
     os.makedirs(src, exist_ok=True)
     for i in range(16):
@@ -39,6 +59,8 @@ def fill(img, n, src):
                 members.append(mp)
             host = os.path.join(src, "PACK%d.ARC" % n)
             sh("arc", "a", host, *members)
+        elif i == 9 and archives:
+            host = packed(src, n, "ZIP" if n % 2 == 0 else "LZH")
         else:
             with open(host, "w") as f:
                 f.write("line %d\n" % i * (20 + 97 * ((i * 7 + n) % 23)))
@@ -53,11 +75,11 @@ def fill(img, n, src):
         sh("mattrib", "-i", img, "+r", "::/UTIL/F%d_6.TXT" % n)
 
 
-def template(work, n):
+def template(work, n, archives=False):
     img = os.path.join(work, "t%d.img" % n)
     sh("mformat", "-C", "-f", "1440", "-N", "%08X" % (0x1986 + n), "-v", "T%d" % n, "-i", img,
        "::")
-    fill(img, n, os.path.join(work, "src%d" % n))
+    fill(img, n, os.path.join(work, "src%d" % n), archives)
     return img
 
 
@@ -129,7 +151,7 @@ def smallimages(work, count):
 def images(work, count, check=False):
     """The images, in name order; returns their paths and what the A option is
     asked at each (None, "replace", "name")."""
-    kinds = [template(work, n) for n in range(8)]
+    kinds = [template(work, n, check) for n in range(8)]
     paths, asks = [], []
     for i in range(count):
         img = os.path.join(work, "disk%04d.img" % i)

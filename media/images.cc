@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dos/dosname.h"
+#include "media/containers.h"
 #include "media/sectorimage.h"
 
 namespace platform {
@@ -29,9 +30,13 @@ class Bytes : public Source {
   std::vector<uint8_t> b_;
 };
 
-// "an ImageDisk", "a TeleDisk".
+// "an ImageDisk", "a TeleDisk", "an MSA": a name spelt out letter by letter
+// takes "an" where its first letter sounds as a vowel does.
 std::string aformat(const std::string& format) {
-  return (format[0] == 'I' ? "an " : "a ") + format;
+  bool spelt = format.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+  bool an =
+      std::string_view(spelt ? "AEFHILMNORSX8" : "AEIOU").find(format[0]) != std::string_view::npos;
+  return (an ? "an " : "a ") + format;
 }
 
 // The Source over what was read, with what to tell the user about it.
@@ -50,10 +55,14 @@ std::shared_ptr<Source> opened(ImageContents c, const std::string& format, Statu
 }  // namespace
 
 std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std::string& name) {
+  // First: a D88 may begin with any name, "IMD " or "TD" among them.
+  if (d88file(head, n)) return "D88";
   if (n >= 4 && std::memcmp(head, "IMD ", 4) == 0) return "ImageDisk";
   if (n >= 2 && (std::memcmp(head, "TD", 2) == 0 || std::memcmp(head, "td", 2) == 0))
     return "TeleDisk";
   if (n >= 3 && std::memcmp(head, "CQ\x14", 3) == 0) return "CopyQM";
+  if (dmkfile(head, n)) return "DMK";
+  if (msafile(head, n)) return "MSA";
   if (endsincfi(name)) return "CFI";  // known by its track chain only
   return std::nullopt;
 }
@@ -62,15 +71,18 @@ ImageContents readimage(const std::string& format, std::vector<uint8_t> file) {
   return format == "ImageDisk"  ? readimd(std::make_shared<Bytes>(std::move(file)))
          : format == "TeleDisk" ? readteledisk(file)
          : format == "CopyQM"   ? readcopyqm(file)
+         : format == "DMK"      ? readdmk(file)
+         : format == "D88"      ? readd88(file)
+         : format == "MSA"      ? readmsa(file)
                                 : readcfi(file);
 }
 
 std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::string& path,
                                        Status& st, std::vector<std::string>& notes) {
   st = {};
-  uint8_t head[4] = {};
-  size_t n = file->readat(head, sizeof head, 0);
-  auto format = imageformat(head, n, path);
+  std::vector<uint8_t> head(kProbeBytes);
+  size_t n = file->readat(head.data(), head.size(), 0);
+  auto format = imageformat(head.data(), n, path);
   uint64_t size = file->size();
   if (!format || size == 0) return file;
   if (size > kMaxImageBytes) {

@@ -127,6 +127,9 @@ bool cfichain(const std::vector<uint8_t>& file);
 /// after the header, unpacked (at most max bytes).
 std::vector<uint8_t> unlzhuf(const uint8_t* in, size_t n, uint64_t max);
 
+/// The bytes of a file's start that tell its format: enough to reach the first
+/// ID mark of a DMK track.
+constexpr size_t kProbeBytes = 16 + 0x4000;
 /// The image format of a file by its first bytes and its name; none for a raw image.
 std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std::string& name);
 

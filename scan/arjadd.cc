@@ -1,10 +1,10 @@
 #include "scan/arjadd.h"
 
-#include <array>
 #include <cstring>
 
 #include "dos/coding.h"
 #include "dos/dostime.h"
+#include "scan/archive.h"
 
 namespace scan {
 
@@ -20,23 +20,6 @@ constexpr size_t kMostBasic = 2600;
 constexpr size_t kLeastFirst = 30;
 constexpr int kHostUnix = 2;
 constexpr int kTypeBinary = 0, kTypeText = 1, kTypeComment = 2;
-
-std::array<uint32_t, 256> crctable() {
-  std::array<uint32_t, 256> t{};
-  for (uint32_t i = 0; i < 256; i++) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}
-
-uint32_t crc32(const unsigned char* p, size_t n) {
-  static const std::array<uint32_t, 256> table = crctable();
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; i++) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 enum class Read { header, end, notarj, bad, cut };
 

@@ -1,5 +1,6 @@
 #include "scan/members.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -8,8 +9,10 @@
 
 #include "dos/coding.h"
 #include "scan/append.h"
+#include "scan/archive.h"
 #include "scan/arjadd.h"
 #include "scan/filedirx.h"
+#include "scan/listers.h"
 #include "scan/testing.h"
 #include "scan/zipadd.h"
 #include "testing/testdisk.h"
@@ -81,13 +84,6 @@ std::string zipbytes(const std::vector<Z>& entries, bool central = true) {
   return out;
 }
 
-std::string stamp(uint16_t date, uint16_t time) {
-  char s[32];
-  std::snprintf(s, sizeof s, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9), date >> 5 & 15,
-                date & 31, time >> 11, time >> 5 & 63, (time & 31) * 2);
-  return s;
-}
-
 /// One member as a lister shows it and as the Catalogue holds it.
 struct Seen {
   std::string path;  ///< as the archive stores it (from the lister; the last part from us)
@@ -99,40 +95,16 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
   return os << s.path << " " << s.size << " " << s.when;
 }
 
-std::string evensecond(std::string when) {
-  int s = std::stoi(when.substr(17, 2)) & ~1;
-  return when.replace(17, 2, std::string{char('0' + s / 10), char('0' + s % 10)});
-}
-
-const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// zipinfo -v: each central entry's name, size and DOS date and time fields.
-std::vector<Seen> zipinfo(const std::string& text) {
+std::vector<Seen> seen(const std::vector<Listed>& listed) {
   std::vector<Seen> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) {
-    if (l.rfind("Central directory entry #", 0) == 0) {
-      // The name is the last line before the offset (notes may come first).
-      std::string name;
-      while (std::getline(in, l) && l.find("offset of local header") == std::string::npos)
-        if (l.size() > 2) name = l.substr(2);
-      out.push_back({name, 0, ""});
-    } else if (auto at = l.find("(DOS date/time):"); at != std::string::npos && !out.empty()) {
-      std::istringstream w(l.substr(at + 16));
-      std::string year, month, day, hms;
-      w >> year >> month >> day >> hms;
-      int m = 1;
-      while (m <= 12 && month != kMonths[m - 1]) m++;
-      char s[32];
-      std::snprintf(s, sizeof s, "%s-%02d-%02d %s", year.c_str(), m, std::stoi(day), hms.c_str());
-      out.back().when = s;
-    } else if (auto at2 = l.find("uncompressed size:"); at2 != std::string::npos && !out.empty()) {
-      out.back().size = uint32_t(std::stoul(l.substr(at2 + 18)));
-    }
-  }
+  for (const Listed& l : listed) out.push_back({l.path, uint32_t(l.size), l.when});
   return out;
+}
+std::vector<Seen> zipseen(const std::string& text) {
+  return seen(zipinfo(text));
+}
+std::vector<Seen> lsarseen(const std::string& text) {
+  return seen(lsar(text));
 }
 
 // arj v: "001) path" then " 11 UNIX  size packed ratio YY-MM-DD HH:MM:SS ...".
@@ -151,37 +123,6 @@ std::vector<Seen> arjlist(const std::string& text) {
     s.when =
         evensecond(std::to_string(yy < 80 ? 2000 + yy : 1900 + yy) + ymd.substr(2) + " " + hms);
     out.push_back(s);
-  }
-  return out;
-}
-
-// lsar -L: "Name:", "Size:" and "Last modified: YYYY-MM-DD HH:MM:SS +0000" of each entry.
-std::vector<Seen> lsarlist(const std::string& text) {
-  std::vector<Seen> out;
-  std::istringstream in(text);
-  std::string l;
-  auto field = [&](const char* key) -> std::optional<std::string> {
-    auto at = l.find(key);
-    if (at == std::string::npos) return std::nullopt;
-    std::string v = l.substr(l.find_first_not_of(' ', at + std::strlen(key)));
-    return v;
-  };
-  while (std::getline(in, l)) {
-    if (auto v = field("  Name:")) out.push_back({*v, 0, ""});
-    if (out.empty()) continue;
-    if (auto v = field("  Size:")) out.back().size = uint32_t(std::stoul(*v));
-    if (auto v = field("  Last modified:")) out.back().when = evensecond(v->substr(0, 19));
-    if (auto v = field("  Compression type:"); v && *v == "-lhd-") out.back().path += "/";
-    // A level 2 header holds a Unix time, which lsar shows in UTC.
-    if (auto v = field("  LHAHeaderLevel:"); v && *v == "2") {
-      std::tm tm{};
-      strptime(out.back().when.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
-      std::time_t t = timegm(&tm);
-      localtime_r(&t, &tm);
-      char local[32];
-      std::strftime(local, sizeof local, "%Y-%m-%d %H:%M:%S", &tm);
-      out.back().when = local;
-    }
   }
   return out;
 }
@@ -233,6 +174,7 @@ const std::map<std::string, std::string> kDosNames = {
     {"A long name.txt", "ALONGN~1.TXT"},
     {"Another long one.doc", "ANOTHE~1.DOC"},
     {"tool.exe", "TOOL.EXE"},
+    {"link.txt", "LINK.TXT"},
 };
 
 TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
@@ -243,28 +185,33 @@ TEST_F(Members, ToolMadeArchivesListAsTheirListersShowThem) {
     const char* list;  // run beside src/
     std::vector<Seen> (*parse)(const std::string&);
   } cases[] = {
-      {"zip with folder entries", "zip -q -r ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
+      {"zip with folder entries", "zip -q -r ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipseen},
       {"zip without folder entries", "zip -q -r -D ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP",
-       zipinfo},
-      {"zip without extra fields", "zip -q -r -X ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
-      {"zip encrypted", "zip -q -r -e -P secret ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipinfo},
+       zipseen},
+      {"zip without extra fields", "zip -q -r -X ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipseen},
+      {"zip encrypted", "zip -q -r -e -P secret ../T.ZIP .", "T.ZIP", "zipinfo -v T.ZIP", zipseen},
       // Its DOS fields hold Tokyo's time, its extended time fields UTC.
       {"zip made in another time zone", "TZ=Asia/Tokyo zip -q -r ../T.ZIP .", "T.ZIP",
-       "zipinfo -v T.ZIP", zipinfo},
+       "zipinfo -v T.ZIP", zipseen},
       {"zip deflated", "zip -q -r -9 ../T.ZIP . && zip -q -r -9 ../T.ZIP .", "T.ZIP",
-       "zipinfo -v T.ZIP", zipinfo},
+       "zipinfo -v T.ZIP", zipseen},
+      // A link's size is its target's length, its stamp the DOS fields (Tokyo's
+      // time), never the extended Unix time beside them.
+      {"zip with a symbolic link",
+       "ln -s README.TXT link.txt && TZ=Asia/Tokyo zip -q -r -y ../T.ZIP .", "T.ZIP",
+       "zipinfo -v T.ZIP", zipseen},
       {"arj", "arj a -r ../T.ARJ '*'", "T.ARJ", "arj v T.ARJ", arjlist},
       {"arj garbled", "arj a -r -gsecret ../T.ARJ '*'", "T.ARJ", "arj v T.ARJ", arjlist},
       {"lzh level 0 -lh0-", "lha a0z ../T.LZH README.TXT docs/readme.txt 'A long name.txt'",
-       "T.LZH", "lsar -L T.LZH", lsarlist},
+       "T.LZH", "lsar -L T.LZH", lsarseen},
       {"lzh level 1 -lh0-", "lha a1z ../T.LZH README.TXT docs/readme.txt 'A long name.txt'",
-       "T.LZH", "lsar -L T.LZH", lsarlist},
+       "T.LZH", "lsar -L T.LZH", lsarseen},
       {"lzh level 2 -lh0-", "lha a2z ../T.LZH README.TXT docs/readme.txt 'A long name.txt'",
-       "T.LZH", "lsar -L T.LZH", lsarlist},
+       "T.LZH", "lsar -L T.LZH", lsarseen},
       {"lzh with a folder entry", "lha a2 ../T.LZH docs README.TXT", "T.LZH", "lsar -L T.LZH",
-       lsarlist},
+       lsarseen},
       {"lha level 2 compressed", "lha a2 ../T.LHA README.TXT docs/readme.txt tool.exe", "T.LHA",
-       "lsar -L T.LHA", lsarlist},
+       "lsar -L T.LHA", lsarseen},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -300,7 +247,7 @@ TEST_F(Members, LocalHeadersGiveTheirDosFields) {
   ASSERT_TRUE(dir.sh(kTree));
   ASSERT_TRUE(dir.sh("cd src && TZ=Asia/Tokyo zip -q -r -D ../T.ZIP ."));
   std::vector<Seen> want;
-  for (Seen s : zipinfo(dir.out("zipinfo -v T.ZIP"))) {
+  for (Seen s : zipseen(dir.out("zipinfo -v T.ZIP"))) {
     s.path = kDosNames.at(lastpart(s.path));
     want.push_back(s);
   }
@@ -324,15 +271,15 @@ TEST_F(Members, LocalHeadersGiveTheirDosFields) {
   }
 }
 
-// More headers than the reader keeps sectors of: the DOS fields are still
-// found, and looking for them never spoils what libarchive is reading.
+// Many members, and links whose local headers are followed by their targets:
+// every one is listed from the directory with its DOS fields.
 TEST_F(Members, ManyHeaders) {
   TempDir dir;
   ASSERT_TRUE(
       dir.sh("mkdir f l && cd f && for i in $(seq 1000 1799); do : > F$i.TXT; done && "
              "touch -d '1994-03-05 13:45:51' * && TZ=Asia/Tokyo zip -q ../F.ZIP * && cd ../l && "
              "for i in $(seq 1000 1799); do ln -s target L$i; done && zip -q -y ../L.ZIP *"));
-  std::vector<Seen> want = zipinfo(dir.out("zipinfo -v F.ZIP"));
+  std::vector<Seen> want = zipseen(dir.out("zipinfo -v F.ZIP"));
   ASSERT_EQ(want.size(), 800u);
   start(1000, 10, 10);
   walk("F.ZIP", readall(dir / "F.ZIP"));
@@ -356,6 +303,10 @@ TEST_F(Members, DamagedArchivesKeepWhatWasReadWhole) {
   ASSERT_FALSE(arj.empty() || lzh.empty() || lzh0.empty());
   const std::string two = zipbytes({{"ONE.TXT", "first"}, {"TWO.TXT", "second"}});
   const std::string local = zipbytes({{"ONE.TXT", "first"}, {"TWO.TXT", "second"}}, false);
+  const std::string three =
+      zipbytes({{"ONE.TXT", "first"}, {"TWO.TXT", "second"}, {"THREE.TXT", "third"}});
+  std::string badlocal = three;
+  badlocal[three.find("PK\3\4", 1) + 2] = 'Q';  // the second local header's signature
   std::string badcentral = two;
   badcentral[local.size() + 1] = 'Q';  // the first central entry's signature
   std::string badcrc = arj;
@@ -374,6 +325,17 @@ TEST_F(Members, DamagedArchivesKeepWhatWasReadWhole) {
       {"empty zip archive", "T.ZIP", zipbytes({}), {}, ""},
       {"not a zip", "T.ZIP", "MZ this is a program", {}, "%s is not a ZIP file"},
       {"sound zip", "T.ZIP", two, {"ONE.TXT", "TWO.TXT"}, ""},
+      // The directory lists them all: a local header is never read for them.
+      {"a damaged local header, the directory sound",
+       "T.ZIP",
+       badlocal,
+       {"ONE.TXT", "TWO.TXT", "THREE.TXT"},
+       ""},
+      {"a damaged local header, no directory",
+       "T.ZIP",
+       badlocal.substr(0, badlocal.find("PK\1\2")),
+       {"ONE.TXT", "THREE.TXT"},
+       "No central directory in %s"},
       {"no central directory",
        "T.ZIP",
        local,
@@ -510,6 +472,151 @@ TEST_F(Members, NamesAsDosWouldHoldThem) {
   }
 }
 
+/// An extended header of an LZH level 2 header: its type and data.
+struct Ext {
+  uint8_t type;
+  std::string data;
+};
+
+/// A level 2 LZH member as LHa writes it: -lh0- data, a Unix time, extended headers.
+std::string lzh2(const std::vector<Ext>& exts, const std::string& data,
+                 const char* method = "-lh0-") {
+  using platform::put16;
+  auto put32 = [](std::string& s, uint32_t v) {
+    put16(s, uint16_t(v & 0xFFFF));
+    put16(s, uint16_t(v >> 16));
+  };
+  std::string ext;
+  for (const Ext& e : exts) ext += char(e.type) + e.data + std::string(2, '\0');
+  std::string h;
+  put16(h, 0);  // the header's size, below
+  h += method;
+  put32(h, uint32_t(data.size()));
+  put32(h, uint32_t(data.size()));
+  put32(h, 762909000);  // 1994-03-05 23:10:00 UTC
+  h += '\x20';
+  h += '\x02';
+  put16(h, 0);  // the data's CRC, not looked at
+  h += 'U';
+  // Each size counts its own header and the next one's size field.
+  std::string first;
+  put16(first, exts.empty() ? 0 : uint16_t(1 + exts[0].data.size() + 2));
+  h += first;
+  size_t at = h.size();
+  h += ext;
+  for (size_t i = 0; i + 1 < exts.size(); i++) {
+    at += 1 + exts[i].data.size();
+    h[at] = char((1 + exts[i + 1].data.size() + 2) & 0xFF);
+    h[at + 1] = char((1 + exts[i + 1].data.size() + 2) >> 8);
+    at += 2;
+  }
+  h[0] = char(h.size() & 0xFF);
+  h[1] = char(h.size() >> 8);
+  return h + data;
+}
+
+std::string utf16(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) platform::put16(out, uint16_t(c));
+  return out;
+}
+
+// Names beyond ASCII become their code page 437 form where it holds them, a
+// short form otherwise; the locale plays no part.
+TEST_F(Members, NamesBeyondAsciiKeepTheirMembers) {
+  TempDir dir;
+  ASSERT_TRUE(dir.sh(
+      "mkdir u && cd u && echo x > 'caf\xC3\xA9.txt' && echo y > '\xE6\x97\xA5\xE6\x9C\xAC.txt' "
+      "&& 7z a -tzip -bd -mcu=on ../U7.ZIP 'caf\xC3\xA9.txt' '\xE6\x97\xA5\xE6\x9C\xAC.txt' && "
+      "zip -q ../UZ.ZIP 'caf\xC3\xA9.txt' '\xE6\x97\xA5\xE6\x9C\xAC.txt'"));
+  const V both = {"CAF\x90.TXT", "__~1.TXT"};
+  const std::string end(1, '\0');
+  static const struct {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    V members;
+  } cases[] = {
+      {"zip names flagged UTF-8", "T.ZIP",
+       zipbytes({{"caf\xC3\xA9.txt", "", 0x1C65, 0x6E3A, 0x800},
+                 {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "", 0x1C65, 0x6E3A, 0x800}}),
+       both},
+      {"7z's zip, names flagged UTF-8", "T.ZIP", readall(dir / "U7.ZIP"), both},
+      {"Info-ZIP's zip, UTF-8 names unflagged", "T.ZIP", readall(dir / "UZ.ZIP"), both},
+      // What is not Shift-JIS is code page 437, as DOS archivers wrote it.
+      {"lzh names in CP932 or code page 437", "T.LZH",
+       lzh2({{1, "caf\x82.txt"}}, "x") + lzh2({{1, "\x93\xFA\x96\x7B.txt"}}, "y") + end, both},
+      {"lzh names in UTF-16", "T.LZH",
+       lzh2({{0x44, utf16(u"caf\u00E9.txt")}}, "x") +
+           lzh2({{0x44, utf16(u"\u65E5\u672C.txt")}}, "y") + end,
+       both},
+      {"lzh names in UTF-8 by their code page", "T.LZH",
+       lzh2({{0x46, std::string("\xE9\xFD\0\0", 4)}, {1, "caf\xC3\xA9.txt"}}, "x") +
+           lzh2({{0x46, std::string("\xE9\xFD\0\0", 4)}, {1, "\xE6\x97\xA5\xE6\x9C\xAC.txt"}},
+                "y") +
+           end,
+       both},
+  };
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    std::setlocale(LC_ALL, locale);
+    for (const auto& c : cases) {
+      start(100, 10, 10);
+      con.take();
+      walk(c.name, c.bytes);
+      V got;
+      for (const Seen& m : members()) got.push_back(m.path);
+      EXPECT_EQ(got, c.members) << c.what << " in " << locale;
+      EXPECT_EQ(con.take(), "") << c.what << " in " << locale;
+    }
+  }
+  std::setlocale(LC_ALL, "C");
+}
+
+// A link stored without its target is still a member, and the members after it stay.
+TEST_F(Members, AnLzhLinkWithoutTargetEndsNothing) {
+  std::string link = lzh2({{1, "link"}, {0x50, std::string("\xFF\xA1", 2)}}, "", "-lhd-");
+  std::string folder = lzh2({{2, std::string("docs\xFF")}}, "", "-lhd-");
+  walk("T.LZH", lzh2({{1, "ONE.TXT"}}, "1") + link + folder + lzh2({{1, "AFTER.TXT"}}, "2") +
+                    std::string(1, '\0'));
+  V got;
+  for (const Seen& m : members()) got.push_back(m.path);
+  EXPECT_EQ(got, (V{"ONE.TXT", "LINK", "AFTER.TXT"}));
+  EXPECT_EQ(con.take(), "");
+}
+
+// Level 0 and 1 headers hold DOS fields: they stand as stored, even a time the
+// local clock skipped or a date DOS would not have written.
+TEST_F(Members, LzhDosFieldsAsStored) {
+  TempDir dir;
+  ASSERT_TRUE(dir.sh("echo hi > ONE.TXT && lha a0 L0.LZH ONE.TXT && lha a1 L1.LZH ONE.TXT"));
+  static const struct {
+    uint16_t date, time;
+    const char* when;
+  } stamps[] = {
+      {0x1C83, 0x13C0, "1994-04-03 02:30:00"},  // New York went from 02:00 to 03:00
+      {0x0000, 0x0000, "1980-00-00 00:00:00"},
+      {0x1C65, 0xBF7D, "1994-03-05 23:59:58"},
+  };
+  for (const char* file : {"L0.LZH", "L1.LZH"}) {
+    for (const auto& st : stamps) {
+      std::string lzh = readall(dir / file);
+      ASSERT_GT(lzh.size(), 24u);
+      lzh[15] = char(st.time & 0xFF);
+      lzh[16] = char(st.time >> 8);
+      lzh[17] = char(st.date & 0xFF);
+      lzh[18] = char(st.date >> 8);
+      unsigned sum = 0;
+      for (size_t i = 2; i < size_t(uint8_t(lzh[0])) + 2; i++) sum += uint8_t(lzh[i]);
+      lzh[1] = char(sum & 0xFF);
+      start(100, 10, 10);
+      con.take();
+      walk("T.LZH", lzh);
+      EXPECT_EQ(members(), (std::vector<Seen>{{"ONE.TXT", 3, st.when}})) << file << " " << st.when;
+      EXPECT_EQ(con.take(), "") << file;
+    }
+  }
+}
+
 // Headers that lie about counts, sizes and offsets: nothing hangs, nothing
 // is read or allocated for what is not there, the folder goes on.
 TEST_F(Members, HostileHeaders) {
@@ -543,11 +650,11 @@ TEST_F(Members, HostileHeaders) {
       {"a central directory past the end",
        patched(eocd + 16, "\xFF\xFF\xFF\x7F"),
        {"ONE.TXT", "TWO.TXT"},
-       "No central directory in A:\\T.ZIP\n"},
+       "Bad central directory in A:\\T.ZIP\n"},
       {"a central directory of 2 GB",
        patched(eocd + 12, "\xFF\xFF\xFF\x7F"),
        {"ONE.TXT", "TWO.TXT"},
-       "No central directory in A:\\T.ZIP\n"},
+       "Bad central directory in A:\\T.ZIP\n"},
       {"sizes of a zip bomb", bomb, {"ONE.TXT", "TWO.TXT"}, ""},
       {"two central entries at one local header", samelocal, {"ONE.TXT"}, ""},
       // Strong encryption of the central directory masks the local names too.
@@ -619,15 +726,6 @@ class Counted : public platform::InStream {
   uint64_t read_ = 0;
 };
 
-uint32_t crc32(std::string_view s) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : s) {
-    c ^= b;
-    for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-  }
-  return ~c;
-}
-
 // An ARJ made on DOS (host OS 0) holds a packed DOS date and time, not a Unix time.
 TEST_F(Members, ArjFromDosKeepsItsPackedStamp) {
   TempDir dir;
@@ -639,7 +737,7 @@ TEST_F(Members, ArjFromDosKeepsItsPackedStamp) {
   std::string basic = arj.substr(local + 4, size);
   basic[3] = 0;                                             // MS-DOS
   basic.replace(8, 4, std::string("\x3A\x6E\x65\x1C", 4));  // 13:49:52, 5 March 1994
-  uint32_t crc = crc32(basic);
+  uint32_t crc = crc32(basic.data(), basic.size());
   std::string c4{char(crc), char(crc >> 8), char(crc >> 16), char(crc >> 24)};
   arj.replace(local + 4, size + 4, basic + c4);
   walk("T.ARJ", arj);
@@ -657,18 +755,23 @@ TEST_F(Members, OnlyHeadersAreRead) {
   static const struct {
     const char* file;
     MemberList (*reader)(platform::InStream&, size_t);
-    uint64_t most;  // libarchive looks for a ZIP's central directory in its last 16 KB
-  } cases[] = {{"T.ZIP", zipmembers, 16384 + 3 * 512 + 512},
-               {"T.LZH", lzhmembers, 3 * 512 + 512},
+    uint64_t most;  // of a ZIP: what its end records leave for the directory
+  } cases[] = {{"T.ZIP", zipmembers, 22 + 20},
+               {"T.LZH", lzhmembers, 3 * 100},
                {"T.ARJ", arjmembers, 3 * 512 + 512}};
   for (const auto& c : cases) {
     std::string bytes = readall(dir / c.file);
     ASSERT_GT(bytes.size(), 600000u) << c.file;
+    uint64_t most = c.most;
+    // The central directory's size, from the end record.
+    if (c.reader == zipmembers)
+      most +=
+          platform::get32(reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 10));
     Counted in(bytes);
     MemberList list = c.reader(in, 100);
     EXPECT_EQ(list.members.size(), 3u) << c.file;
     EXPECT_EQ(list.problem, "") << c.file;
-    EXPECT_LE(in.taken(), c.most) << c.file;
+    EXPECT_LE(in.taken(), most) << c.file;
   }
 }
 

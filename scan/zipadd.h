@@ -1,5 +1,5 @@
-// The members of ZIP and LZH archives, read with libarchive through the
-// drive's own file calls: only headers, and for a ZIP its central directory.
+// The members of ZIP and LZH archives (scan/archive.h reads them) added to
+// the Catalogue: only headers are read, and for a ZIP its central directory.
 #pragma once
 
 #include <cstdint>

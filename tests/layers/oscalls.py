@@ -4,8 +4,8 @@ the call: <cstdlib> declares setenv and <cstdio> popen and fileno without a
 POSIX header in sight, so the include check alone cannot tell.
 
 Each library's undefined C symbols must be pure C library work (memory,
-strings, formatting into a buffer, allocation) or libarchive's parsing, unless
-REACHES names them for that library; its C++ ones must not be the standard
+strings, formatting into a buffer, allocation), unless REACHES names them for
+that library; its C++ ones must not be the standard
 library's files, folders, threads or clocks.
 usage: oscalls.py NAME=LIBRARY...
 """
@@ -20,8 +20,6 @@ PURE = {
     "malloc", "calloc", "realloc", "free", "abort", "toupper", "tolower",
     "__libc_single_threaded", "__errno_location",
 }
-# libarchive reads through our callbacks; its own file and disk access is refused.
-ARCHIVE_OS = re.compile(r"^archive_(read_open_(filename|filenames|file|fd|FILE|memory2?)|read_disk_|write_disk_)")
 # What sanitizers, coverage and the C++ runtime add.
 RUNTIME = re.compile(r"^(__asan|__ubsan|__sanitizer|__sancov|__lsan|__odr_asan|__cxa|__gxx|_Unwind|"
                      r"__stack_chk_fail|__dso_handle|_GLOBAL_OFFSET_TABLE_|__tls_get_addr|"
@@ -65,10 +63,6 @@ def faults_of(name, path):
     allowed = PURE | REACHES.get(name, set())
     for s in sorted(syms):
         if s.startswith("_Z") or RUNTIME.match(s):
-            continue
-        if s.startswith("archive_"):
-            if ARCHIVE_OS.match(s):
-                faults.append(f"{name}: calls {s}; libarchive is handed bytes, not files")
             continue
         if s not in allowed and plain(s) not in allowed:
             faults.append(f"{name}: calls {s}; only host/ talks to the OS")

@@ -1,0 +1,144 @@
+#include "scan/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "scan/listers.h"
+#include "testing/memfiles.h"
+#include "testing/testdisk.h"
+
+namespace scan {
+namespace {
+
+using platform::testing::readall;
+using platform::testing::TempDir;
+
+const char* methodname(Method m) {
+  return m == Method::stored ? "stored" : m == Method::deflated ? "deflated" : "other";
+}
+
+std::vector<Listed> listed(ArchiveKind kind, const std::string& bytes) {
+  auto in = platform::readstring(bytes);
+  ArchiveListing l = listarchive(kind, *in);
+  EXPECT_EQ(l.problem, "");
+  std::vector<Listed> out;
+  for (const ArchiveMember& m : l.members)
+    out.push_back({m.path, m.size, m.packed, stamp(m.date, m.time), methodname(m.method), m.offset,
+                   m.crc, m.encrypted});
+  return out;
+}
+
+std::vector<Listed> nofolders(std::vector<Listed> v) {
+  std::erase_if(v, [](const Listed& l) { return l.path.back() == '/'; });
+  return v;
+}
+
+class Archive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Not UTC, so that a Unix time must be made local; the C locale, so that
+    // nothing depends on one.
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    std::setlocale(LC_ALL, "C");
+  }
+};
+
+// Files of every kind a member can be: text, a long name, a folder, an empty
+// file, one that packs well and one that does not.
+const char kTree[] =
+    "mkdir -p src/docs/deep src/empty && cd src && echo hello > docs/readme.txt && "
+    "echo yy > README.TXT && printf 'x' > 'A long name.txt' && : > docs/deep/NOTHING && "
+    "seq 1 3000 > docs/numbers.txt && head -c 3000 /dev/urandom > noise.bin && "
+    "touch -d '1994-03-05 13:45:51' docs/readme.txt && touch -d '1989-11-30 23:59:59' README.TXT "
+    "&& touch -d '2001-07-14 08:00:00' 'A long name.txt' && touch -d '1987-01-02 03:04:06' "
+    "noise.bin";
+
+TEST_F(Archive, EveryFieldAsTheListersShowIt) {
+  static const struct {
+    const char* what;
+    ArchiveKind kind;
+    const char* make;  // run in src/, makes ../T
+    const char* list;  // run beside src/
+  } cases[] = {
+      {"zip deflated", ArchiveKind::zip, "zip -q -r -9 ../T.zip .", "zipinfo -v T.zip"},
+      {"zip stored", ArchiveKind::zip, "zip -q -r -0 ../T.zip .", "zipinfo -v T.zip"},
+      {"zip -D", ArchiveKind::zip, "zip -q -r -D ../T.zip .", "zipinfo -v T.zip"},
+      {"zip -X", ArchiveKind::zip, "zip -q -r -X ../T.zip .", "zipinfo -v T.zip"},
+      {"zip64 forced", ArchiveKind::zip, "zip -q -r -fz ../T.zip .", "zipinfo -v T.zip"},
+      {"zip encrypted", ArchiveKind::zip, "zip -q -r -e -P secret ../T.zip .", "zipinfo -v T.zip"},
+      {"zip streamed, with data descriptors", ArchiveKind::zip, "zip -q -r - . > ../T.zip",
+       "zipinfo -v T.zip"},
+      {"zip with a comment", ArchiveKind::zip,
+       "zip -q -r ../T.zip . && echo 'Disk 3 of the utilities' | zip -q -z ../T.zip",
+       "zipinfo -v T.zip"},
+      {"zip split set in one part", ArchiveKind::zip, "zip -q -r -s 1m ../T.zip .",
+       "zipinfo -v T.zip"},
+      {"last part of a split set", ArchiveKind::zip,
+       "for f in A B C; do head -c 40000 /dev/urandom > $f.BIN; done && "
+       "zip -q -s 64k ../T.zip *.BIN",
+       "zipinfo -v T.zip"},
+      {"self-extracting", ArchiveKind::zip,
+       "zip -q -r ../a.zip . && cat /usr/bin/unzipsfx ../a.zip > ../T.zip && zip -q -A ../T.zip",
+       "zipinfo -v T.zip"},
+      {"7z deflated", ArchiveKind::zip, "7z a -tzip -bd ../T.zip .", "zipinfo -v T.zip"},
+      {"7z stored", ArchiveKind::zip, "7z a -tzip -mx0 -bd ../T.zip .", "zipinfo -v T.zip"},
+      {"lha level 0", ArchiveKind::lzh,
+       "lha a0 ../T.lzh README.TXT docs/readme.txt noise.bin "
+       "docs/numbers.txt",
+       "lsar -L T.lzh"},
+      {"lha level 1", ArchiveKind::lzh, "lha a1 ../T.lzh README.TXT docs noise.bin",
+       "lsar -L T.lzh"},
+      {"lha level 2", ArchiveKind::lzh, "lha a2 ../T.lzh README.TXT docs noise.bin",
+       "lsar -L T.lzh"},
+      {"lha level 2 stored", ArchiveKind::lzh, "lha a2z ../T.lzh README.TXT docs 'A long name.txt'",
+       "lsar -L T.lzh"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_TRUE(dir.sh(kTree)) << c.what;
+    ASSERT_TRUE(dir.sh(std::string("cd src && ") + c.make)) << c.what;
+    std::vector<Listed> want =
+        nofolders(c.kind == ArchiveKind::zip ? zipinfo(dir.out(c.list)) : lsar(dir.out(c.list)));
+    ASSERT_GE(want.size(), 3u) << c.what;
+    std::string file = c.kind == ArchiveKind::zip ? "T.zip" : "T.lzh";
+    EXPECT_EQ(listed(c.kind, readall(dir / file)), want) << c.what;
+  }
+}
+
+// A stub put in front after the fact moves every offset; the members are all
+// there, at the places they now have.
+TEST_F(Archive, StubInFrontWithoutAdjustedOffsets) {
+  TempDir dir;
+  ASSERT_TRUE(dir.sh(kTree));
+  ASSERT_TRUE(dir.sh("cd src && zip -q -r ../T.zip ."));
+  std::string zip = readall(dir / "T.zip");
+  std::string stub = readall("/usr/bin/unzipsfx");
+  ASSERT_FALSE(stub.empty());
+  std::vector<Listed> want = nofolders(zipinfo(dir.out("zipinfo -v T.zip")));
+  for (Listed& l : want) l.offset += stub.size();
+  EXPECT_EQ(listed(ArchiveKind::zip, stub + zip), want);
+}
+
+TEST_F(Archive, RoomStopsTheReading) {
+  TempDir dir;
+  ASSERT_TRUE(dir.sh(kTree));
+  ASSERT_TRUE(dir.sh("cd src && zip -q -r -D ../T.zip . && lha a2 ../T.lzh README.TXT docs"));
+  for (auto [kind, file] : {std::pair{ArchiveKind::zip, "T.zip"}, {ArchiveKind::lzh, "T.lzh"}}) {
+    auto in = platform::readstring(readall(dir / file));
+    ArchiveListing l = listarchive(kind, *in, 2);
+    EXPECT_EQ(l.members.size(), 2u) << file;
+    EXPECT_EQ(l.problem, "") << file;
+  }
+}
+
+TEST_F(Archive, Crcs) {
+  EXPECT_EQ(crc32("123456789", 9), 0xCBF43926u);
+  EXPECT_EQ(crc32("6789", 4, crc32("12345", 5)), 0xCBF43926u);
+  EXPECT_EQ(crc16("123456789", 9), 0xBB3D);
+}
+
+}  // namespace
+}  // namespace scan
