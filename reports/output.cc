@@ -59,13 +59,16 @@ void watchbreak(platform::Console& con, platform::OutStream& out) {
   });
 }
 
-void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter) {
+void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter,
+                int abortdefault) {
   // The end of a listing waits for a printer that takes no more only until a
   // break is answered Yes; a listing already broken off waits no more.
   if (platform::Console::breakflag)
     out.watch([] { return true; });
   else
-    out.watch([&con, given = false]() mutable { return given = given || abortasked(con, -1); });
+    out.watch([&con, abortdefault, given = false]() mutable {
+      return given = given || abortasked(con, abortdefault);
+    });
   bool closed = out.close();
   if (closed && ok) {
     if (letter == 'S') console::hitkey(con);

@@ -390,8 +390,8 @@ class Stalled(Case):
         self.printing(s)
         self.broken_off(s)
 
-    def test_break_while_the_end_of_a_listing_waits(self):
-        # The pipe is full before the listing starts; its one line waits at the close.
+    def fill(self):
+        """Fills the pipe before the listing starts: its lines wait at the close."""
         writer = os.open(self.path("paper"), os.O_WRONLY | os.O_NONBLOCK)
         try:
             while True:
@@ -399,9 +399,31 @@ class Stalled(Case):
         except BlockingIOError:
             pass
         os.close(writer)
+
+    def test_break_while_the_end_of_a_listing_waits(self):
+        self.fill()
         s = self.loaded({"TAVOPRN": self.path("paper")})
         self.printing(s, select="1", spec="f0001.dat")
         self.broken_off(s)
+
+    def test_the_volume_listing_takes_enter_for_yes_while_its_end_waits(self):
+        self.fill()
+        s = self.loaded({"TAVOPRN": self.path("paper")})
+        s.send("V")
+        s.expect(" by free space ")
+        s.send("0")
+        s.expect("0\nPrinter, screen or disk output (P/S/D)? ")
+        s.send("p")
+        s.expect("p\n" + READY)
+        s.send(" ")
+        time.sleep(0.3)  # into the wait for the printer
+        s.send("\x03")
+        s.expect("^C\nAbort printing (Y/N)? Y\b")
+        s.send("\r")
+        s.expect("\r\n")
+        s.expect(PROMPT)
+        self.assertNotIn(b"answer required", s.seen)
+        self.quit(s)
 
 
 # A queue whose device is a file. CUPS writes to a file only through a filter,
