@@ -250,9 +250,11 @@ class HostFiles : public Files {
     return std::make_unique<HostOut>(fd, w.path, "");
   }
 
-  // DOS created no file whose name held a wildcard.
+  // DOS created no file whose name held a wildcard. The folders before it are
+  // only found, never made: one the host named so may hold what is saved.
   static bool wild(std::string_view typed) {
-    return typed.find_first_of("*?") != std::string_view::npos;
+    std::string_view name = typed.substr(typed.find_last_of("\\/:") + 1);
+    return name.find_first_of("*?") != std::string_view::npos;
   }
 
   Where resolve(std::string_view typed) {

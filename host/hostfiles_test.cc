@@ -338,6 +338,16 @@ TEST_F(HostFilesTest, OutputNamesWithWildcardsAreRefused) {
     EXPECT_FALSE(files->createnew(p(name))) << name;
   }
   EXPECT_EQ(read(p("Data/Sub/dornavik.dir")), "old\n");
+  // A folder the host named with one is no new file: what is in it can be saved.
+  ASSERT_TRUE(t.sh("mkdir 'Data/what?' && echo old > 'Data/what?/db.dir'"));
+  auto out = files->replace(p("DATA/WHAT?/DB.DIR"));
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->write("new"));
+  EXPECT_TRUE(out->close());
+  EXPECT_EQ(read(p("Data/what?/db.dir")), "new");
+  EXPECT_TRUE(files->createnew(p("DATA/WHAT?/DB.RES")));
+  EXPECT_FALSE(files->create(p("DATA/WHAT?/DB*.LST")));
+  std::filesystem::remove_all(p("Data/what?"));
   size_t n = 0;
   for (auto& e : std::filesystem::directory_iterator(p("Data"))) n += e.path() != p("Data/Sub");
   EXPECT_EQ(n, 0u);
