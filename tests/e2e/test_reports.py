@@ -426,6 +426,31 @@ class Stalled(Case):
         self.quit(s)
 
 
+class Ended(Case):
+    def test_a_signal_during_a_listing_leaves_the_old_file_and_nothing_beside_it(self):
+        self.write("DORNAVIK.DIR", db.many(3))
+        self.write("OLD.LST", b"the old listing")
+        s = self.start()
+        s.expect(PROMPT)
+        self.load(s)
+        s.send("P")
+        s.expect(SORTS)
+        s.send("0\r")
+        s.expect(TARGET)
+        s.send("d")
+        s.expect("\nEnter disk file name: ")
+        s.send("old.lst\r")
+        s.expect("File OLD.LST already exists, OK to overwrite it (Y/N)? ")
+        s.send("y")
+        s.expect(SELECT)  # the listing's file is open from here on
+        s.child.kill(signal.SIGTERM)
+        status, rest = s.wait()
+        self.assertEqual(status, 1)
+        self.assertIn(b"dornavik: SIGTERM has ended the run.", rest)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["DORNAVIK.DIR", "OLD.LST", "TEST.CNF"])
+        self.assertEqual(self.read("OLD.LST"), b"the old listing")
+
+
 # A queue whose device is a file. CUPS writes to a file only through a filter,
 # so the model is a pass-through: gziptoany hands on the bytes as they come.
 PASS_PPD = """*PPD-Adobe: "4.3"
