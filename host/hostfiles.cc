@@ -391,6 +391,17 @@ bool writeall(int fd, const void* p, size_t n) {
   return true;
 }
 
+size_t preadall(int fd, void* p, size_t n, uint64_t off) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t k = ::pread(fd, static_cast<char*>(p) + done, n - done, off_t(off + done));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    done += size_t(k);
+  }
+  return done;
+}
+
 // Judged by the mode bits too, so that root, who may write anything, still
 // keeps off a file marked read-only.
 bool readonly(const std::string& path) {

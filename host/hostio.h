@@ -3,6 +3,7 @@
 // writing a descriptor whole, and finding the entry a DOS name stands for.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ constexpr const char* kLabelFile = ".dornavik-label";
 /// Writes all n bytes to fd, going on after a signal or a short write; false
 /// when a write fails or writes nothing.
 bool writeall(int fd, const void* p, size_t n);
+/// Reads up to n bytes at off from fd, going on after a signal or a short
+/// read; returns how many (fewer at the end or on an error).
+size_t preadall(int fd, void* p, size_t n, uint64_t off);
 
 /// A file the user may not write to is read-only, as a DOS read-only file:
 /// never replaced, erased or written over. False when there is no such file.

@@ -33,6 +33,7 @@ volatile sig_atomic_t hungup = 0;
 // handlers also write a byte to the pipe, which wakes a wait for a key.
 volatile sig_atomic_t redraw = 0;
 int wake[2] = {-1, -1};
+int screenwait = 0;  // a wait for a key that a redraw may take the place of
 
 void onredraw() {
   int keep = errno;
@@ -219,7 +220,14 @@ class TerminalConsole : public Console {
       struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake[0], POLLIN, 0}};
       int r = ::poll(p, 2, -1);
       if (r < 0 && errno != EINTR) return nextkey(k);
-      if (r > 0 && p[0].revents) return nextkey(k);
+      if (r > 0 && p[0].revents) {
+        screenwait = 1;
+        bool got = nextkey(k);
+        screenwait = 0;
+        if (!got || k != kRedraw) return got;
+        redraw = 1;  // stopped by Ctrl-Z and continued: drawn again at once
+        continue;
+      }
       if (r > 0 && p[1].revents) redraw = 1;  // a byte left from a redraw already made
     }
   }
@@ -253,6 +261,7 @@ class TerminalConsole : public Console {
         // Ctrl-Z suspends, as the terminal would have done outside raw mode:
         // the whole job stops, and the same read goes on afterwards.
         ::kill(0, SIGTSTP);
+        if (screenwait) return -3;  // the screen is drawn again before the next key
         continue;
       }
       return b;
