@@ -77,6 +77,9 @@ std::unique_ptr<Store> Store::open(const std::string& path, Access access, std::
     return nullptr;
   }
   std::unique_ptr<Store> store(new Store(db, path));
+  // Until the file is taken as a shelf to write, closing must not fold a WAL
+  // left beside it into the file: that would rewrite a file we refuse.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(db, kBusyMillis);
   sqlite3_extended_result_codes(db, 1);
   auto fail = [&](const std::string& why) {
@@ -106,6 +109,7 @@ std::unique_ptr<Store> Store::open(const std::string& path, Access access, std::
     if (fresh) return fail("is an empty SQLite file, not a shelf yet");
     return store;
   }
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   // WAL: readers (the add workers, a find at the same time) never wait for
   // the writer; NORMAL sync keeps the file sound when the process is killed.
   if (!store->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL"))

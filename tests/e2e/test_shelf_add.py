@@ -384,6 +384,32 @@ class Media(Work):
             with open(shelf, "rb") as f:
                 self.assertEqual(f.read(), before, shelf)
 
+    def test_refused_shelf_keeps_the_log_beside_it(self):
+        # A run killed with its last commits still in the -wal file, then a
+        # refused add: neither the shelf nor its log may be rewritten.
+        img = self.image()
+        cases = (("ro.db", "UPDATE disk SET label = 'LATER'", "is read-only"),
+                 ("later.db", "PRAGMA user_version = 2",
+                  "was written by a later dornavik-shelf (layout 2)"))
+        for name, change, why in cases:
+            shelf = self.path(name)
+            self.assertEqual(add(shelf, img)[0], 0)
+            subprocess.run(["python3", "-c", "import os, sqlite3, sys\n"
+                            "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                            "c.execute('PRAGMA wal_autocheckpoint = 0')\n"
+                            "c.execute(sys.argv[2])\n"
+                            "os._exit(0)", shelf, change], check=True)
+            self.assertTrue(os.path.getsize(shelf + "-wal") > 0, name)
+            if name == "ro.db":
+                os.chmod(shelf, 0o444)
+            def files():
+                return [open(p, "rb").read() if os.path.exists(p) else None
+                        for p in (shelf, shelf + "-wal")]
+            before = files()
+            code, out, err = add(shelf, img)
+            self.assertEqual((code, err), (2, "dornavik-shelf: shelf %s %s\n" % (shelf, why)))
+            self.assertEqual(files(), before, name)
+
     def test_shelf_path_rule(self):
         img = self.image()
         cases = [({"DORNAVIK_SHELF": self.path("env.db")}, self.path("env.db")),
