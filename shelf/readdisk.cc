@@ -1,5 +1,6 @@
 #include <zlib.h>
 
+#include <map>
 #include <memory>
 
 #include "dos/cp437.h"
@@ -88,6 +89,7 @@ class ShelfSink : public scan::UnlimitedSink {
     archive_ = int64_t(row_.files.size());
     archivepath_ = std::string(path);
     archivein_.reset();
+    unpacked_.clear();
     auto in = drives_.open(path);
     Hashes h;
     std::string keep;
@@ -180,6 +182,18 @@ class ShelfSink : public scan::UnlimitedSink {
     std::optional<uint64_t> at = p.offset;
     if (in && p.zipheader) at = scan::zipdata(*in, p.offset);
     bool sound = in && at && in->seek(*at);
+    if (sound && overlaps(*at, p.packed)) {
+      // Members laid over each other's bytes are how a small archive unpacks
+      // to terabytes; only the first is unpacked, the rest keep their CRC.
+      if (p.crc16)
+        r.crc16 = uint16_t(p.crc);
+      else
+        r.crc32 = p.crc;
+      r.complete = false;
+      note(platform::shown(archivepath_) + ": member " + utf8(r.member.value_or(r.name)) +
+           " lies over another member's bytes");
+      return;
+    }
     uint64_t left = p.packed;
     std::vector<unsigned char> buf(kChunk), out(kChunk);
     auto take = [&](const unsigned char* b, size_t n) {
@@ -232,12 +246,25 @@ class ShelfSink : public scan::UnlimitedSink {
            (sound && h.bytes == f.size ? " does not match its CRC" : " is cut short"));
   }
 
+  // Whether the n bytes at start meet those of a member already unpacked
+  // from this archive; when not, they are taken.
+  bool overlaps(uint64_t start, uint64_t n) {
+    if (n == 0) return false;
+    uint64_t end = n > UINT64_MAX - start ? UINT64_MAX : start + n;
+    auto next = unpacked_.lower_bound(start);
+    if (next != unpacked_.end() && next->first < end) return true;
+    if (next != unpacked_.begin() && std::prev(next)->second > start) return true;
+    unpacked_.emplace(start, end);
+    return false;
+  }
+
   platform::Drives& drives_;
   DiskRow& row_;
   uint32_t dir_ = 0;
   int64_t archive_ = -1;
   std::string archivepath_;
   std::unique_ptr<platform::InStream> archivein_;
+  std::map<uint64_t, uint64_t> unpacked_;  // start -> end of the members' bytes read
 };
 
 // SHA-1 of every byte of the file or device; false with problem when it cannot be read.

@@ -5,6 +5,7 @@ import hashlib
 import os
 import shutil
 import signal
+import struct
 import sqlite3
 import subprocess
 import tempfile
@@ -236,6 +237,63 @@ class Disks(Work):
                           ("B.DAT", "OLD.ARC", "inside", None),
                           ("B.DAT", "PACK.LZH", "inside", None),
                           ("B.DAT", "PLAIN.ARJ", "inside", None)])
+
+
+def overlapped_zip(count, kernel):
+    """A ZIP whose members lie over each other's bytes: member i's deflate data
+    quote member i+1's local header in a stored block and go on into its data,
+    all ending in one deflate stream of kernel (the public zip bomb layout)."""
+    co = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = co.compress(kernel) + co.flush()
+    names = [b"M%d.TXT" % i for i in range(count)]
+    outs = [kernel]  # from the last member back
+    heads = []
+    for i in range(count - 1, -1, -1):
+        body = outs[0]
+        csize = len(packed) + sum(5 + len(h) for h in heads)
+        h = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, zlib.crc32(body), csize,
+                        len(body), len(names[i]), 0) + names[i]
+        heads.insert(0, h)
+        if i:
+            outs.insert(0, h + body)
+    data, offsets, central = b"", [], b""
+    for i, h in enumerate(heads):
+        offsets.append(len(data))
+        data += h
+        if i + 1 < count:
+            data += b"\0" + struct.pack("<HH", len(heads[i + 1]), len(heads[i + 1]) ^ 0xFFFF)
+    data += packed
+    for i, h in enumerate(heads):
+        central += struct.pack("<IHH", 0x02014B50, 20, 20) + h[6:30] + \
+            struct.pack("<HHHII", 0, 0, 0, 0x20, offsets[i]) + names[i]
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(data), 0)
+    return data + central + end, outs
+
+
+class Hostile(Work):
+    def test_members_laid_over_each_other_are_unpacked_once(self):
+        arc, outs = overlapped_zip(4, b"\0" * (1 << 20))
+        self.write("BOMB.ZIP", arc)
+        test = subprocess.run(["unzip", "-t", self.path("src", "BOMB.ZIP")], capture_output=True)
+        self.assertIn(b"overlapped components", test.stdout + test.stderr)
+        img = self.path("bomb.img")
+        sh("mkfs.fat", "-C", img, "1440")
+        sh("mcopy", "-i", img, self.path("src", "BOMB.ZIP"), "::BOMB.ZIP")
+        shelf = self.path("s.db")
+        code, out, err = add(shelf, img)
+        self.assertEqual(code, 0, err)
+        got = rows(shelf, "SELECT member, size, crc32, hex(sha1), complete FROM file "
+                          "WHERE member IS NOT NULL ORDER BY member")
+        first = outs[0]
+        self.assertEqual(got[0], ("M0.TXT", len(first), zlib.crc32(first),
+                                  hashlib.sha1(first).hexdigest().upper(), 1))
+        # The others keep the CRC their headers give, unread.
+        self.assertEqual(got[1:], [("M%d.TXT" % i, len(outs[i]), zlib.crc32(outs[i]), "", 0)
+                                   for i in (1, 2, 3)])
+        (damage,) = rows(shelf, "SELECT damage FROM disk")
+        self.assertEqual(damage[0].split("\n"),
+                         ["A:\\BOMB.ZIP: member M%d.TXT lies over another member's bytes" % i
+                          for i in (1, 2, 3)])
 
 
 class Media(Work):
