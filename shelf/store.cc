@@ -32,7 +32,10 @@ std::optional<int64_t> pragma(sqlite3* db, const char* sql) {
 }  // namespace
 
 std::string shelfpath(const std::optional<std::string>& option, std::string& problem) {
-  if (option) return *option;
+  if (option) {
+    if (option->empty()) problem = "--shelf needs a file";
+    return *option;
+  }
   if (auto v = nonempty("DORNAVIK_SHELF")) return *v;
   // XDG wants an absolute path; a relative one is ignored as unset.
   if (auto v = nonempty("XDG_DATA_HOME"); v && (*v)[0] == '/') return *v + "/dornavik/shelf.db";

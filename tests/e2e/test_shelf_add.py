@@ -479,6 +479,12 @@ class Media(Work):
             p = subprocess.run([SHELF, "add", img], env=e, capture_output=True, text=True)
             self.assertEqual(p.returncode, 0, (env, p.stderr))
             self.assertEqual(rows(where, "SELECT count(*) FROM disk"), [(1,)], env)
+        # An empty --shelf names no file: said so, whatever the command.
+        for command in (["add", img], ["find", "*"]):
+            p = subprocess.run([SHELF, "--shelf=", *command], env=ENV, capture_output=True,
+                               text=True, cwd=self.dir)
+            self.assertEqual((p.returncode, p.stdout, p.stderr),
+                             (2, "", "dornavik-shelf: --shelf needs a file\n"), command)
 
 
 class Terminal(Work):
