@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "dos/console.h"
 #include "dos/dostime.h"
 #include "host/host.h"
 #include "host/hostpaths.h"
@@ -156,7 +157,7 @@ class Lister {
   }
 
   void fail(const std::string& path, const std::string& why) {
-    complain(path + " " + why);
+    complain(platform::shown(path) + " " + why);
     counts_.failed++;
   }
 
@@ -292,14 +293,14 @@ int runadd(const Invocation& inv) {
             // Stored all the same, with every note; the user hears of the first.
             progress.clear();
             size_t more = r.row.damage.size() - 1;
-            complain(j.path + " is damaged: " + r.row.damage.front() +
+            complain(platform::shown(j.path) + " is damaged: " + r.row.damage.front() +
                      (more ? " (" + std::to_string(more) + " more on the shelf)" : ""));
           }
           counts.written++;
           counts.files += r.row.files.size();
           counts.bytes += r.row.bytes;
         } else {
-          say(j.path + " " + problem);
+          say(platform::shown(j.path) + " " + problem);
         }
         break;
       case Outcome::same:
@@ -307,12 +308,12 @@ int runadd(const Invocation& inv) {
         break;
       case Outcome::notdisk:
         if (j.named || imagelike(j.path))
-          say(j.path + " " + r.problem);
+          say(platform::shown(j.path) + " " + r.problem);
         else
           counts.others++;
         break;
       case Outcome::failed:
-        say(j.path + " " + r.problem);
+        say(platform::shown(j.path) + " " + r.problem);
         break;
     }
     progress.show(counts);

@@ -370,11 +370,16 @@ class Media(Work):
         text = self.path("text.img")
         with open(text, "w") as f:
             f.write("hello\n")
+        # A name with a line end in it is still one line on standard error.
+        odd = self.path("two\nlines.img")
+        with open(odd, "w") as f:
+            f.write("hello\n")
         cut = self.path("cut.img")
         with open(good, "rb") as f, open(cut, "wb") as g:
             g.write(f.read(300))
         cases = [
             ([text], 2, text + " "),
+            ([odd], 2, self.path("two.lines.img") + " is not a FAT disk"),
             ([self.path("missing.img")], 2, self.path("missing.img") + " does not exist"),
             ([cut], 0, cut + " is damaged: the image is cut short"),
             ([good, text], 1, text + " "),
