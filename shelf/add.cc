@@ -30,6 +30,7 @@ struct Job {
   bool folder = false;  // a folder read as a disk
   bool named = false;   // given on the command line: not being a disk is a failure
   uint64_t size = 0;    // bytes of the image, for the rate
+  std::string problem;  // why the path cannot be read at all: nothing to read, only to tell
 };
 
 struct Done {
@@ -115,13 +116,13 @@ class Lister {
         break;
       case platform::PathKind::folder:
         if (asdisk)
-          put({abs, true, true, 0});
+          put({abs, true, true, 0, {}});
         else
           folder(abs);
         break;
       case platform::PathKind::file:
       case platform::PathKind::device:
-        put({abs, false, true, info.size});
+        put({abs, false, true, info.size, {}});
         break;
       case platform::PathKind::other:
         fail(given, "is neither a disk image, a device nor a folder");
@@ -146,7 +147,7 @@ class Lister {
       if (info.kind == platform::PathKind::folder && !info.link)
         subfolders.push_back(p);
       else if (info.kind == platform::PathKind::file || info.kind == platform::PathKind::device)
-        put({p, false, false, info.size});
+        put({p, false, false, info.size, {}});
     }
     for (const std::string& s : subfolders) folder(s);
   }
@@ -156,9 +157,12 @@ class Lister {
     jobs_.put(std::move(j));
   }
 
+  // Told by the writer's thread, which clears the progress line first.
   void fail(const std::string& path, const std::string& why) {
-    complain(platform::shown(path) + " " + why);
-    counts_.failed++;
+    Job j;
+    j.path = path;
+    j.problem = why;
+    jobs_.put(std::move(j));
   }
 
   Queue<Job>& jobs_;
@@ -268,7 +272,8 @@ int runadd(const Invocation& inv) {
         return out;
       };
       while (auto j = jobs.take()) {
-        DiskResult r = readdisk(j->path, j->folder, known);
+        DiskResult r;
+        if (j->problem.empty()) r = readdisk(j->path, j->folder, known);
         done.put({std::move(*j), std::move(r)});
       }
       if (--working == 0) done.close();
@@ -279,13 +284,18 @@ int runadd(const Invocation& inv) {
   while (auto d = done.take()) {
     const Job& j = d->job;
     DiskResult& r = d->result;
-    counts.done++;
-    counts.read += j.size;
     auto say = [&](const std::string& line) {
       progress.clear();
       complain(line);
       counts.failed++;
     };
+    if (!j.problem.empty()) {
+      say(platform::shown(j.path) + " " + j.problem);
+      progress.show(counts);
+      continue;
+    }
+    counts.done++;
+    counts.read += j.size;
     switch (r.outcome) {
       case Outcome::read:
         if (writer.put(r.row, problem)) {

@@ -515,6 +515,23 @@ class Terminal(Work):
         code, out, err = add(shelf, *imgs)
         self.assertEqual((code, err), (0, ""))
 
+    def test_a_path_told_while_the_progress_line_shows_has_a_line_of_its_own(self):
+        import pexpect
+        img = self.path("p.img")
+        sh("mkfs.fat", "-C", "-n", "P", img, "360")
+        imgs = []
+        for i in range(16):  # more than the queues hold: the missing path is met late
+            imgs.append(self.path("p%02d.img" % i))
+            shutil.copy(img, imgs[-1])
+        missing = self.path("missing.img")
+        child = pexpect.spawn(SHELF, ["--shelf", self.path("s.db"), "add", "-j", "1", *imgs,
+                                      missing], env=ENV, encoding="utf-8", timeout=30)
+        child.expect(pexpect.EOF)
+        child.close()
+        self.assertEqual(child.exitstatus, 1)
+        self.assertRegex(child.before, r"left\r\x1b\[Kdornavik-shelf: %s does not exist\r\n" %
+                         missing)
+
 
 class Killed(Work):
     def test_kill_during_add_then_add_again(self):
