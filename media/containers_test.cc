@@ -141,9 +141,10 @@ TEST(Containers, LostSectorsAreBadSectors) {
     Fault fault;
     bool crc;  // a line counts it among the sectors that failed their CRC
   } cases[] = {
-      {"DMK", Fault::kDataCrc, true}, {"DMK", Fault::kIdCrc, false}, {"DMK", Fault::kGone, false},
-      {"D88", Fault::kDataCrc, true}, {"D88", Fault::kIdCrc, false}, {"D88", Fault::kNoData, false},
-      {"D88", Fault::kGone, false},
+      {"DMK", Fault::kDataCrc, true}, {"DMK", Fault::kIdCrc, false},
+      {"DMK", Fault::kGone, false},   {"D88", Fault::kDataCrc, true},
+      {"D88", Fault::kIdCrc, false},  {"D88", Fault::kNoData, false},
+      {"D88", Fault::kGone, false},   {"D88", Fault::kTimeout, false},
   };
   for (const auto& c : cases) {
     std::string name = c.format + std::string(" fault ") + std::to_string(int(c.fault));
