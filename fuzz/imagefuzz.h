@@ -3,6 +3,7 @@
 // input, or over that file patched when the input starts with 'P'.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "fuzz/fatwalk.h"
@@ -32,6 +33,9 @@ inline int run(const std::string& file, const std::string& format, const uint8_t
   std::string bytes = size > 0 && data[0] == 'P'
                           ? patched(file, data, size)
                           : std::string(reinterpret_cast<const char*>(data), size);
+  // The probes read a file's start whatever it is.
+  platform::imageformat(reinterpret_cast<const uint8_t*>(bytes.data()),
+                        std::min(bytes.size(), platform::kProbeBytes), "x.img");
   auto img = std::make_shared<platform::SectorImage>(
       platform::readimage(format, std::vector<uint8_t>(bytes.begin(), bytes.end())), format);
   img->notes();
