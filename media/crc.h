@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -10,22 +11,21 @@ namespace platform {
 /// The CRC once it has taken the three A1h sync bytes before an MFM mark.
 constexpr uint16_t kCrcAfterSync = 0xCDB4;
 
-namespace crcdetail {
-// A byte at a time: a hostile DMK may send every copy of a large sector
-// through it many times over.
-constexpr std::array<uint16_t, 256> kTable = [] {
-  std::array<uint16_t, 256> t{};
-  for (uint32_t b = 0; b < 256; ++b) {
-    uint16_t crc = uint16_t(b << 8);
-    for (int i = 0; i < 8; ++i) crc = uint16_t(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
-    t[b] = crc;
-  }
-  return t;
-}();
-}  // namespace crcdetail
-
 inline uint16_t crcccitt(uint16_t crc, uint8_t byte) {
-  return uint16_t(crc << 8 ^ crcdetail::kTable[(crc >> 8 ^ byte) & 0xFF]);
+  crc ^= uint16_t(byte << 8);
+  for (int i = 0; i < 8; ++i) crc = uint16_t(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
+  return crc;
+}
+
+/// The CRC after n bytes more, a byte a table lookup: for whole tracks of data fields.
+inline uint16_t crcccitt(uint16_t crc, const uint8_t* p, size_t n) {
+  static const auto table = [] {
+    std::array<uint16_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = crcccitt(0, uint8_t(i));
+    return t;
+  }();
+  for (size_t i = 0; i < n; ++i) crc = uint16_t(crc << 8 ^ table[(crc >> 8 ^ p[i]) & 0xFF]);
+  return crc;
 }
 
 }  // namespace platform

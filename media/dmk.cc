@@ -60,12 +60,18 @@ bool readtrack(const uint8_t* t, size_t len, bool singlebytes, ImageContents& c,
       // The data are copied only once their CRC holds: a bad copy costs its CRC alone.
       const uint8_t* d = t + p + (k + 1) * step;
       uint16_t dc = crcccitt(mfm ? kCrcAfterSync : 0xFFFF, uint8_t(mark));
-      for (size_t j = 0; j < s.size; ++j) dc = crcccitt(dc, d[j * step]);
+      if (step == 1)
+        dc = crcccitt(dc, d, s.size);
+      else
+        for (size_t j = 0; j < s.size; ++j) dc = crcccitt(dc, d[j * step]);
       if (dc == (byte(k + s.size + 1) << 8 | byte(k + s.size + 2))) {
         s.held = true;
         s.flagged = mark == kDeletedMark;
         s.at = uint32_t(c.store.size());
-        for (size_t j = 0; j < s.size; ++j) c.store.push_back(d[j * step]);
+        if (step == 1)
+          c.store.insert(c.store.end(), d, d + s.size);
+        else
+          for (size_t j = 0; j < s.size; ++j) c.store.push_back(d[j * step]);
       } else {
         bad = true;
       }

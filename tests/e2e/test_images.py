@@ -58,7 +58,7 @@ def shown(text):
 
 class Images(Case):
     def setUp(self):
-        super().setUp()
+        Case.setUp(self)  # also the setUp of test_captures.Captures
         for t in TOOLS:
             self.assertTrue(shutil.which(t), t + " is not installed (tools/test installs it)")
         work = self.path("work")
