@@ -306,6 +306,7 @@ class HostDirDisk : public Disk {
   }
 
   std::string hostroot() const override { return root_; }
+  std::string format() const override { return "folder"; }
 
  private:
   // The host names of the directories dirs names, from the root.

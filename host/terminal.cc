@@ -278,3 +278,11 @@ std::unique_ptr<Console> terminalconsole() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+bool errorterminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+
+}  // namespace platform
