@@ -69,8 +69,10 @@ void rawagain() {
 void onbreak(int) {
   Console::breakflag = 1;
 }
+// The first signal is the one that ends the run; one that comes while it
+// ends changes nothing.
 void onhangup(int sig) {
-  hungup = sig;
+  if (!hungup) hungup = sig;
 }
 
 // A stop (Ctrl-Z, or SIGTSTP from outside) leaves the terminal as the shell
