@@ -102,6 +102,7 @@ ImageContents read86f(const std::vector<uint8_t>& file, const Jobs& jobs) {
       if (found[i].scan(j.cyl, j.head, cells.data(), cells.size(), w)) break;
     }
   });
+  foldtracks(damage);
   return Gather::contents(found, damage);
 }
 

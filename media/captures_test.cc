@@ -187,7 +187,10 @@ TEST(Captures, DamagedContainersSayWhatIsWrong) {
   wrongsum[12] = char(wrongsum[12] ^ 1);
   std::string hfe = testing::hfefile(dd, kDD);
   std::string f86 = testing::f86file(dd, kDD);
-  std::string inside = f86;  // head 1's track starts inside head 0's header
+  std::string inside = f86;   // head 1's track starts inside head 0's header
+  std::string noheads = scp;  // the first three tracks lose their "TRK"
+  for (int k = 0; k < 3; ++k)
+    noheads[get32(reinterpret_cast<const uint8_t*>(&scp[0x10 + 4 * k]))] = 'X';
   put32(reinterpret_cast<uint8_t*>(&inside[12]), get32(reinterpret_cast<uint8_t*>(&f86[8])) + 3);
   static const struct {
     const char* format;
@@ -197,6 +200,8 @@ TEST(Captures, DamagedContainersSayWhatIsWrong) {
   } cases[] = {
       {"SCP", wrongsum, "the SCP image has a checksum that does not match its contents", true},
       {"SCP", scp.substr(0, 100), "the SCP image ends inside its track table", false},
+      {"SCP", noheads,
+       "the SCP image has no track header for cylinder 0 head 0; 2 more tracks are damaged", false},
       {"SCP", scp.substr(0, 9) + '\x08' + scp.substr(10),
        "the SCP image holds flux of 8 bits, not read", false},
       {"HFE", hfe.substr(0, 300), "the HFE image ends inside its header", false},
@@ -283,7 +288,7 @@ TEST(Captures, FluxClaimedPastTheFileIsNotMadeRoomFor) {
   auto file = std::make_shared<Watched>(f);
   ImageContents got = readscp(file);
   ASSERT_FALSE(got.damage.empty());
-  EXPECT_EQ(got.damage[0], "ends inside cylinder 0 head 0");
+  EXPECT_EQ(got.damage[0], "ends inside cylinder 0 head 0; 167 more tracks are damaged");
   EXPECT_LE(file->most, f.size());
 }
 

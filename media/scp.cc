@@ -146,6 +146,7 @@ ImageContents readscp(const std::shared_ptr<Source>& file, const Jobs& jobs) {
     }
   }
   batch.flush();
+  foldtracks(damage);
   uint32_t want = get32(h + 12);
   if (want && in.total() != want)
     damage.push_back("has a checksum that does not match its contents");
