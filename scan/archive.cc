@@ -210,44 +210,50 @@ std::optional<ZipEnd> findend(Bytes& b) {
                                         0xFFFF + kEndFixed + kLocatorFixed};
   uint64_t size = b.size();
   std::vector<Byte> tail;
+  std::optional<size_t> found, cut;
   for (uint64_t want : kTails) {
     uint64_t n = std::min(want, size);
     if (n < kEndFixed || n <= tail.size()) continue;
     tail.assign(size_t(n), 0);
     if (!b.at(size - n, tail.data(), tail.size())) return std::nullopt;
     // The one whose comment reaches the end exactly; else the last one that fits.
-    std::optional<size_t> found, loose;
+    std::optional<size_t> loose;
+    cut.reset();
     for (size_t i = tail.size() - kEndFixed + 1; i-- > 0 && !found;) {
       if (get32(&tail[i]) != kEndSig) continue;
       uint64_t end = i + kEndFixed + get16(&tail[i + 20]);
       if (end == tail.size()) found = i;
       if (end <= tail.size() && !loose) loose = i;
+      if (!cut) cut = i;
     }
     if (!found) found = loose;
-    if (!found) continue;
-    const Byte* e = &tail[*found];
-    ZipEnd z;
-    z.at = size - n + *found;
-    z.count = get16(e + 10);
-    z.cdsize = get32(e + 12);
-    z.cdat = get32(e + 16);
-    // A ZIP64 locator just before it points at the ZIP64 end record.
-    if (*found >= kLocatorFixed && get32(e - kLocatorFixed) == kLocatorSig) {
-      uint64_t rec = get64(e - kLocatorFixed + 8);
-      uint64_t before = z.at - kLocatorFixed;
-      Byte r[kEnd64Fixed];
-      for (uint64_t at : {rec, before >= kEnd64Fixed ? before - kEnd64Fixed : UINT64_MAX}) {
-        if (at >= before || !b.at(at, r, sizeof r) || get32(r) != kEnd64Sig) continue;
-        z.at = at;
-        z.count = get64(r + 32);
-        z.cdsize = get64(r + 40);
-        z.cdat = get64(r + 48);
-        break;
-      }
-    }
-    return z;
+    if (found) break;
   }
-  return std::nullopt;
+  // Failing those, the last one of all: a comment cut short leaves the
+  // directory sound.
+  if (!found) found = cut;
+  if (!found) return std::nullopt;
+  const Byte* e = &tail[*found];
+  ZipEnd z;
+  z.at = size - tail.size() + *found;
+  z.count = get16(e + 10);
+  z.cdsize = get32(e + 12);
+  z.cdat = get32(e + 16);
+  // A ZIP64 locator just before it points at the ZIP64 end record.
+  if (*found >= kLocatorFixed && get32(e - kLocatorFixed) == kLocatorSig) {
+    uint64_t rec = get64(e - kLocatorFixed + 8);
+    uint64_t before = z.at - kLocatorFixed;
+    Byte r[kEnd64Fixed];
+    for (uint64_t at : {rec, before >= kEnd64Fixed ? before - kEnd64Fixed : UINT64_MAX}) {
+      if (at >= before || !b.at(at, r, sizeof r) || get32(r) != kEnd64Sig) continue;
+      z.at = at;
+      z.count = get64(r + 32);
+      z.cdsize = get64(r + 40);
+      z.cdat = get64(r + 48);
+      break;
+    }
+  }
+  return z;
 }
 
 // The fields of a ZIP64 extra field (0001h) that the fixed ones leave saturated.

@@ -655,6 +655,11 @@ TEST_F(Members, HostileHeaders) {
        patched(eocd + 12, "\xFF\xFF\xFF\x7F"),
        {"ONE.TXT", "TWO.TXT"},
        "Bad central directory in A:\\T.ZIP\n"},
+      // The comment is cut short; the directory before it is whole.
+      {"a comment longer than the rest of the file",
+       patched(eocd + 20, "\xFF\xFF"),
+       {"ONE.TXT", "TWO.TXT"},
+       ""},
       {"sizes of a zip bomb", bomb, {"ONE.TXT", "TWO.TXT"}, ""},
       {"two central entries at one local header", samelocal, {"ONE.TXT"}, ""},
       // Strong encryption of the central directory masks the local names too.
