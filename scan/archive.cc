@@ -590,18 +590,20 @@ struct LzhReader {
 
   // Walks the extended headers of level 1 (each followed by the size of the
   // next, in the file after the base header, from pos), adding up their sizes.
-  bool level1ext(uint64_t& pos, uint16_t first, LzhHeader& x, uint64_t& total) {
+  // They lie inside the member's skip size, so they never run past room.
+  const char* level1ext(uint64_t& pos, uint16_t first, LzhHeader& x, uint64_t& total,
+                        uint64_t room) {
     std::vector<Byte> e;
     for (uint64_t n = first; n != 0;) {
-      if (n < 3) return false;
+      if (n < 3 || n > room - total) return kBad;
       e.resize(size_t(n));
-      if (!b.at(pos, e.data(), e.size())) return false;
+      if (!b.at(pos, e.data(), e.size())) return kCut;
       extended(x, e.data(), e.size() - 2, 0);
       pos += n;
       total += n;
       n = get16(&e[e.size() - 2]);
     }
-    return true;
+    return nullptr;
   }
 
   // Extended headers inside a whole level 2 or 3 header h, from at; sizes of
@@ -660,8 +662,7 @@ struct LzhReader {
         if (level == 1) {
           if (22 + nlen + 5 > total) return kBad;
           uint64_t ext = 0;
-          if (!level1ext(data, get16(&h[total - 2]), x, ext)) return kCut;
-          if (ext > packed) return kBad;
+          if (const char* why = level1ext(data, get16(&h[total - 2]), x, ext, packed)) return why;
           packed -= ext;
         }
       } else if (level == 2 || level == 3) {

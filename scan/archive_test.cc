@@ -134,6 +134,66 @@ TEST_F(Archive, RoomStopsTheReading) {
   }
 }
 
+// A level 1 header of a stored member (from the public layout): the
+// extended headers' sizes as given, their bytes counted in the skip size.
+std::string level1(const std::string& name, const std::vector<std::string>& exts, uint16_t first,
+                   const std::string& data) {
+  std::string ext;
+  for (const std::string& e : exts) ext += e;
+  std::string h = "-lh0-";
+  auto put = [&h](uint64_t v, int n) {
+    for (int i = 0; i < n; i++) h += char(v >> (8 * i));
+  };
+  put(ext.size() + data.size(), 4);
+  put(data.size(), 4);
+  put(0x1E2A6C35, 4);  // DOS time and date
+  h += '\x20';
+  h += '\x01';
+  h += char(name.size());
+  h += name;
+  put(crc16(data.data(), data.size()), 2);
+  h += 'M';
+  put(first, 2);
+  unsigned sum = 0;
+  for (char c : h) sum += uint8_t(c);
+  return std::string{char(h.size()), char(sum)} + h + ext + data;
+}
+
+// Extended headers of level 1 lie within the member's skip size: a size that
+// cannot be one, or one past the skip size, is a bad header, not the end of the file.
+TEST_F(Archive, Level1ExtendedHeadersStayInTheirMember) {
+  const std::string name = std::string("\x01LONGNAME.TXT", 13) + std::string(2, '\0');  // 15 bytes
+  const std::string after = level1("B.TXT", {}, 0, "xyz") + std::string(1, '\0');
+  static const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> paths;
+    const char* problem;
+  } cases[] = {
+      {"a name extension",
+       level1("A.TXT", {name}, 15, "abc") + after,
+       {"LONGNAME.TXT", "B.TXT"},
+       ""},
+      {"a first size of 2", level1("A.TXT", {name}, 2, "abc") + after, {}, "Bad header in %s\n"},
+      {"a first size past the skip size",
+       level1("A.TXT", {name}, 60000, "abc") + after,
+       {},
+       "Bad header in %s\n"},
+      {"the file ends in an extension",
+       level1("A.TXT", {name}, 15, "abc").substr(0, 40),
+       {},
+       "Unexpected end of %s\n"},
+  };
+  for (const auto& c : cases) {
+    auto in = platform::readstring(c.bytes);
+    ArchiveListing l = listarchive(ArchiveKind::lzh, *in);
+    std::vector<std::string> paths;
+    for (const ArchiveMember& m : l.members) paths.push_back(m.path);
+    EXPECT_EQ(paths, c.paths) << c.what;
+    EXPECT_EQ(l.problem, c.problem) << c.what;
+  }
+}
+
 TEST_F(Archive, Crcs) {
   EXPECT_EQ(crc32("123456789", 9), 0xCBF43926u);
   EXPECT_EQ(crc32("6789", 4, crc32("12345", 5)), 0xCBF43926u);
