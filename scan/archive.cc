@@ -81,7 +81,7 @@ class Window {
   }
 
  private:
-  static constexpr size_t kBlock = 16384, kBack = 16;
+  static constexpr size_t kBlock = 16384, kBack = 24;
   Bytes& b_;
   uint64_t start_, end_;
   std::vector<Byte> buf_;
@@ -256,23 +256,34 @@ std::optional<ZipEnd> findend(Bytes& b) {
   return z;
 }
 
-// The fields of a ZIP64 extra field (0001h) that the fixed ones leave saturated.
-void zip64sizes(const Byte* x, size_t n, uint64_t* usize, uint64_t* csize, uint64_t* offset) {
+// The data of the extra field id among the n bytes of extra fields at x, and
+// its length; nullptr when there is none.
+const Byte* extrafield(const Byte* x, size_t n, uint16_t id, size_t& len) {
   for (size_t i = 0; i + 4 <= n;) {
-    uint16_t id = get16(x + i), len = get16(x + i + 2);
-    const Byte* d = x + i + 4;
-    if (i + 4 + len > n) return;
-    if (id == 0x0001) {
-      size_t k = 0;
-      for (uint64_t* f : {usize, csize, offset}) {
-        if (!f || *f != 0xFFFFFFFF) continue;
-        if (k + 8 > len) return;
-        *f = get64(d + k);
-        k += 8;
-      }
-      return;
+    size_t l = get16(x + i + 2);
+    if (i + 4 + l > n) break;
+    if (get16(x + i) == id) {
+      len = l;
+      return x + i + 4;
     }
-    i += 4 + len;
+    i += 4 + l;
+  }
+  return nullptr;
+}
+
+constexpr uint16_t kZip64Extra = 0x0001, kUnicodePathExtra = 0x7075;
+
+// The fields of a ZIP64 extra field that the fixed ones leave saturated.
+void zip64sizes(const Byte* x, size_t n, uint64_t* usize, uint64_t* csize, uint64_t* offset) {
+  size_t len = 0;
+  const Byte* d = extrafield(x, n, kZip64Extra, len);
+  if (!d) return;
+  size_t k = 0;
+  for (uint64_t* f : {usize, csize, offset}) {
+    if (!f || *f != 0xFFFFFFFF) continue;
+    if (k + 8 > len) return;
+    *f = get64(d + k);
+    k += 8;
   }
 }
 
@@ -281,14 +292,10 @@ void zip64sizes(const Byte* x, size_t n, uint64_t* usize, uint64_t* csize, uint6
 // unflagged), code page 437 otherwise.
 std::string zipname(std::string_view raw, uint16_t flags, const Byte* x, size_t n) {
   if (flags & kFlagUtf8) return slashes(cleanutf8(raw));
-  for (size_t i = 0; i + 4 <= n;) {
-    uint16_t id = get16(x + i), len = get16(x + i + 2);
-    if (i + 4 + len > n) break;
-    const Byte* d = x + i + 4;
-    if (id == 0x7075 && len >= 5 && d[0] == 1 && get32(d + 1) == crc32(raw.data(), raw.size()))
-      return slashes(cleanutf8(std::string_view(reinterpret_cast<const char*>(d + 5), len - 5)));
-    i += 4 + len;
-  }
+  size_t len = 0;
+  const Byte* d = extrafield(x, n, kUnicodePathExtra, len);
+  if (d && len >= 5 && d[0] == 1 && get32(d + 1) == crc32(raw.data(), raw.size()))
+    return slashes(cleanutf8(std::string_view(reinterpret_cast<const char*>(d + 5), len - 5)));
   if (!asciionly(raw) && utf8whole(raw)) return slashes(std::string(raw));
   return slashes(cp437name(raw));
 }
@@ -356,33 +363,34 @@ struct ZipReader {
   }
 
   // The end of a member's data that a data descriptor follows: the first
-  // descriptor whose compressed size is the distance to it.
-  std::optional<uint64_t> descriptor(uint64_t data, ArchiveMember& m) {
+  // descriptor whose compressed size is the distance to it. After a local
+  // header with a ZIP64 field its sizes take 8 bytes each (else 4), though
+  // a descriptor with its signature is taken in either form.
+  std::optional<uint64_t> descriptor(uint64_t data, ArchiveMember& m, bool wide) {
+    auto span = [](bool w) { return size_t(w ? 20 : 12); };  // CRC and both sizes
+    auto packed = [](const Byte* d, bool w) { return w ? get64(d + 4) : uint64_t(get32(d + 4)); };
+    auto take = [&](const Byte* d, bool w) {
+      m.crc = get32(d);
+      m.packed = packed(d, w);
+      m.size = w ? get64(d + 12) : get32(d + 8);
+    };
     Window w(b, data, b.size());
     for (uint64_t q = data;; q++) {
       const Byte* p = w.get(q, 4);
       if (!p) return std::nullopt;
       uint32_t sig = get32(p);
       if (sig == kDescriptorSig) {
-        if (const Byte* d = w.get(q, 16); d && get32(d + 8) == q - data) {
-          m.crc = get32(d + 4);
-          m.packed = get32(d + 8);
-          m.size = get32(d + 12);
-          return q + 16;
-        }
-        if (const Byte* d = w.get(q, 24); d && get64(d + 8) == q - data) {
-          m.crc = get32(d + 4);
-          m.packed = get64(d + 8);
-          m.size = get64(d + 16);
-          return q + 24;
-        }
-      } else if ((sig == kLocalSig || sig == kCentralSig) && q >= data + 12) {
-        // A descriptor without its signature, just before the next header.
-        const Byte* d = w.get(q - 12, 16);  // still in the window: q - 12 >= data
-        if (d && get32(d + 4) == q - 12 - data) {
-          m.crc = get32(d);
-          m.packed = get32(d + 4);
-          m.size = get32(d + 8);
+        for (bool form : {wide, !wide})
+          if (const Byte* d = w.get(q, 4 + span(form)); d && packed(d + 4, form) == q - data) {
+            take(d + 4, form);
+            return q + 4 + span(form);
+          }
+      } else if ((sig == kLocalSig || sig == kCentralSig) && q >= data + span(wide)) {
+        // A descriptor without its signature, just before the next header
+        // (still in the window, which keeps what lies a little before q).
+        uint64_t at = q - span(wide);
+        if (const Byte* d = w.get(at, span(wide)); d && packed(d, wide) == at - data) {
+          take(d, wide);
           return q;
         }
       }
@@ -434,7 +442,8 @@ struct ZipReader {
       uint64_t data = pos + kLocalFixed + nlen + xlen;
       std::optional<uint64_t> next;
       if (flags & kFlagDescriptor) {
-        next = descriptor(data, m);
+        size_t len = 0;
+        next = descriptor(data, m, extrafield(var.data() + nlen, xlen, kZip64Extra, len));
       } else if (csize <= b.size() - data) {
         next = data + csize;
       }

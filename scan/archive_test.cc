@@ -122,6 +122,43 @@ TEST_F(Archive, StubInFrontWithoutAdjustedOffsets) {
   EXPECT_EQ(listed(ArchiveKind::zip, stub + zip), want);
 }
 
+// Without its central directory a streamed ZIP is read by its local headers,
+// each member's sizes and CRC from the data descriptor after its data: in
+// ZIP64 form (8-byte sizes) after a local header with a ZIP64 field, with or
+// without the descriptor's signature.
+TEST_F(Archive, DataDescriptorsOfEveryForm) {
+  TempDir dir;
+  ASSERT_TRUE(dir.sh(kTree));
+  ASSERT_TRUE(
+      dir.sh("cd src && zip -q -r ../T.zip . && zip -q -r - . | cat > ../S.zip && "
+             "zip -q -r -fz - . | cat > ../S64.zip"));
+  auto fields = [](std::vector<Listed> v) {
+    for (Listed& l : v) {
+      l.offset = 0;
+      l.when.clear();
+    }
+    return v;
+  };
+  for (const char* file : {"S.zip", "S64.zip"}) {
+    const std::vector<Listed> want =
+        fields(nofolders(zipinfo(dir.out(std::string("zipinfo -v ") + file + " 2>/dev/null"))));
+    ASSERT_FALSE(want.empty());
+    std::string zip = readall(dir / file);
+    zip.resize(zip.find("PK\1\2") + 4);  // the directory's first signature only
+    std::string bare = zip;              // the descriptors without their signatures
+    for (size_t at; (at = bare.find("PK\7\x08")) != std::string::npos;) bare.erase(at, 4);
+    for (const std::string& bytes : {zip, bare}) {
+      auto in = platform::readstring(bytes);
+      ArchiveListing l = listarchive(ArchiveKind::zip, *in);
+      EXPECT_EQ(l.problem, "No central directory in %s\n") << file;
+      std::vector<Listed> got;
+      for (const ArchiveMember& m : l.members)
+        got.push_back({m.path, m.size, m.packed, "", methodname(m.method), 0, m.crc, m.encrypted});
+      EXPECT_EQ(got, want) << file << (bytes == bare ? " without signatures" : "");
+    }
+  }
+}
+
 TEST_F(Archive, RoomStopsTheReading) {
   TempDir dir;
   ASSERT_TRUE(dir.sh(kTree));
