@@ -511,12 +511,15 @@ constexpr size_t kLzhFirst = 24;           // no header of any level is shorter
 constexpr uint64_t kLongestLzh = 1 << 20;  // no level 3 header is anywhere near this
 enum class Names { guess, cp437, cp932, utf8 };
 
-bool lzhmethod(const Byte* h) {
-  if (h[2] != '-' || h[6] != '-') return false;
-  for (int i = 3; i < 6; i++)
-    if (!((h[i] >= '0' && h[i] <= '9') || (h[i] >= 'a' && h[i] <= 'z') ||
-          (h[i] >= 'A' && h[i] <= 'Z')))
+// "-lh5-" and the like, as far as the n bytes of h hold it.
+bool lzhmethod(const Byte* h, size_t n) {
+  for (size_t i = 2; i < std::min<size_t>(n, 7); i++) {
+    bool dash = i == 2 || i == 6;
+    if (dash ? h[i] != '-'
+             : !((h[i] >= '0' && h[i] <= '9') || (h[i] >= 'a' && h[i] <= 'z') ||
+                 (h[i] >= 'A' && h[i] <= 'Z')))
       return false;
+  }
   return true;
 }
 
@@ -638,8 +641,9 @@ struct LzhReader {
       if (!b.at(pos, h0, left)) return kCut;
       if (h0[0] == 0) return nullptr;  // the end mark
       bool first = out.members.empty() && pos == 0;
-      if (left < 7 || !lzhmethod(h0)) return first ? "%s is not an LZH file\n" : kBad;
-      if (left < kLzhFirst) return kCut;
+      if ((first && left < 7) || !lzhmethod(h0, left))
+        return first ? "%s is not an LZH file\n" : kBad;
+      if (left < kLzhFirst) return kCut;  // a header cut short, as far as it goes
       // The whole header of total bytes, h0 and what follows it: each byte read once.
       auto whole = [&](uint64_t total, std::vector<Byte>& h) {
         h.assign(h0, h0 + kLzhFirst);

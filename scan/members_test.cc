@@ -390,6 +390,12 @@ TEST_F(Members, DamagedArchivesKeepWhatWasReadWhole) {
        lzh.substr(0, lzh.find("tool.exe") - 4),
        {"README.TXT"},
        "Unexpected end of %s"},
+      // Fewer bytes of the header than its method takes.
+      {"lzh cut in the second header's method",
+       "T.LZH",
+       lzh.substr(0, lzh.find("-lh", 3) + 3),
+       {"README.TXT"},
+       "Unexpected end of %s"},
       {"level 0 lzh cut in its data",
        "T.LZH",
        lzh0.substr(0, lzh0.size() - 3),
