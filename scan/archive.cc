@@ -350,8 +350,10 @@ struct ZipReader {
       std::string_view raw(reinterpret_cast<const char*>(name), nlen);
       ArchiveMember m = zipmember(e + 8, raw, extra, xlen, &offset);
       pos += kCentralFixed + nlen + xlen + clen;
-      bool folder = (!raw.empty() && (raw.back() == '/' || raw.back() == '\\')) || (attrs & 0x10) ||
-                    (host == kHostUnix && (attrs >> 16 & 0170000) == 0040000);
+      // A Unix entry's mode, where it has one, says what it is; else DOS's attributes.
+      uint32_t type = host == kHostUnix ? attrs >> 16 & 0170000 : 0;
+      bool folder = (!raw.empty() && (raw.back() == '/' || raw.back() == '\\')) ||
+                    (type ? type == 0040000 : (attrs & 0x10) != 0);
       if (folder) continue;
       // Two entries of one local header are one member's data listed twice.
       if (!seen.insert({get16(e + 34), offset}).second) continue;
