@@ -170,6 +170,26 @@ TEST_F(Archive, RoomStopsTheReading) {
   }
 }
 
+// A hand-made LZH and the member paths and problem its reading must give.
+struct LzhCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> paths;
+  const char* problem;
+};
+
+template <size_t N>
+void lzhcases(const LzhCase (&cases)[N]) {
+  for (const LzhCase& c : cases) {
+    auto in = platform::readstring(c.bytes);
+    ArchiveListing l = listarchive(ArchiveKind::lzh, *in);
+    std::vector<std::string> paths;
+    for (const ArchiveMember& m : l.members) paths.push_back(m.path);
+    EXPECT_EQ(paths, c.paths) << c.what;
+    EXPECT_EQ(l.problem, c.problem) << c.what;
+  }
+}
+
 // A level 1 header of a stored member (from the public layout): the
 // extended headers' sizes as given, their bytes counted in the skip size.
 std::string level1(const std::string& name, const std::vector<std::string>& exts, uint16_t first,
@@ -200,12 +220,7 @@ std::string level1(const std::string& name, const std::vector<std::string>& exts
 TEST_F(Archive, Level1ExtendedHeadersStayInTheirMember) {
   const std::string name = std::string("\x01LONGNAME.TXT", 13) + std::string(2, '\0');  // 15 bytes
   const std::string after = level1("B.TXT", {}, 0, "xyz") + std::string(1, '\0');
-  static const struct {
-    const char* what;
-    std::string bytes;
-    std::vector<std::string> paths;
-    const char* problem;
-  } cases[] = {
+  const LzhCase cases[] = {
       {"a name extension",
        level1("A.TXT", {name}, 15, "abc") + after,
        {"LONGNAME.TXT", "B.TXT"},
@@ -220,14 +235,7 @@ TEST_F(Archive, Level1ExtendedHeadersStayInTheirMember) {
        {},
        "Unexpected end of %s\n"},
   };
-  for (const auto& c : cases) {
-    auto in = platform::readstring(c.bytes);
-    ArchiveListing l = listarchive(ArchiveKind::lzh, *in);
-    std::vector<std::string> paths;
-    for (const ArchiveMember& m : l.members) paths.push_back(m.path);
-    EXPECT_EQ(paths, c.paths) << c.what;
-    EXPECT_EQ(l.problem, c.problem) << c.what;
-  }
+  lzhcases(cases);
 }
 
 // A level 2 or 3 header of a stored member (from the public layout), its
@@ -278,12 +286,7 @@ TEST_F(Archive, Level2And3Headers) {
   badcrc[33] ^= 1;  // the CRC itself
   std::string huge = level23(3, {name}, "abc");
   huge[24 + 3] = '\x7F';  // a header size of 2 GB
-  static const struct {
-    const char* what;
-    std::string bytes;
-    std::vector<std::string> paths;
-    const char* problem;
-  } cases[] = {
+  const LzhCase cases[] = {
       {"level 2", level23(2, {name, dir}, "abc") + end, {"DOCS/DEEP/A.TXT"}, ""},
       {"level 3",
        level23(3, {name, dir}, "abc") +
@@ -303,14 +306,7 @@ TEST_F(Archive, Level2And3Headers) {
       {"level 3 with a wrong CRC", badcrc, {}, "Bad header in %s\n"},
       {"level 3 header of 2 GB", huge, {}, "Bad header in %s\n"},
   };
-  for (const auto& c : cases) {
-    auto in = platform::readstring(c.bytes);
-    ArchiveListing l = listarchive(ArchiveKind::lzh, *in);
-    std::vector<std::string> paths;
-    for (const ArchiveMember& m : l.members) paths.push_back(m.path);
-    EXPECT_EQ(paths, c.paths) << c.what;
-    EXPECT_EQ(l.problem, c.problem) << c.what;
-  }
+  lzhcases(cases);
   // The stamp of a level 3 header is a Unix time, packed in local time (New York here).
   auto in = platform::readstring(level23(3, {name}, "abc", 800000000) + end);
   ArchiveListing l = listarchive(ArchiveKind::lzh, *in);
