@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/hostio.h"
 #include "media/fat.h"
 #include "media/sectorimage.h"
 
@@ -30,16 +31,7 @@ class FileSource : public Source {
     ::close(fd_);
     if (wfd_ >= 0) ::close(wfd_);
   }
-  size_t readat(void* buf, size_t n, uint64_t off) override {
-    size_t done = 0;
-    while (done < n) {
-      ssize_t k = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(off + done));
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) break;
-      done += size_t(k);
-    }
-    return done;
-  }
+  size_t readat(void* buf, size_t n, uint64_t off) override { return preadall(fd_, buf, n, off); }
   uint64_t size() const override { return device_ ? 0 : size_; }
   Status beginwrite() override {
     // Judged by the image's mode and the device's read-only flag, not by
@@ -98,8 +90,8 @@ class FatDisk : public Disk {
       vol_.reset();
       return Status::fail(errno == ENOENT ? "does not exist" : "cannot be read: " + why(errno));
     }
-    bool device = S_ISBLK(st.st_mode);
-    if (!device && !S_ISREG(st.st_mode)) {
+    bool device = S_ISBLK(st.st_mode), folder = S_ISDIR(st.st_mode);
+    if (!device && !folder && !S_ISREG(st.st_mode)) {
       vol_.reset();
       return Status::fail("is neither a disk image nor a device");
     }
@@ -109,19 +101,23 @@ class FatDisk : public Disk {
       return {};
     }
     vol_.reset();
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      int e = errno;
-      return Status::fail(e == ENOMEDIUM || e == ENXIO ? "holds no disk"
-                                                       : "cannot be opened: " + why(e));
-    }
-    std::shared_ptr<Source> src =
-        std::make_shared<FileSource>(path_, fd, uint64_t(st.st_size), device);
     Status s;
-    // ImageDisk, TeleDisk, CopyQM and CFI files are read through their own sources.
     std::vector<std::string> notes;
-    std::shared_ptr<Source> file = src;
-    if (!device && !(src = preservedimage(src, path_, s, notes))) return s;
+    std::shared_ptr<Source> src, file;
+    if (folder) {
+      // A folder of KryoFlux streams: one disk decoded from all of them.
+      if (!(src = streamcapture(path_, s, notes))) return s;
+    } else {
+      int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        int e = errno;
+        return Status::fail(e == ENOMEDIUM || e == ENXIO ? "holds no disk"
+                                                         : "cannot be opened: " + why(e));
+      }
+      src = file = std::make_shared<FileSource>(path_, fd, uint64_t(st.st_size), device);
+      // Preservation images and captures are read through their own sources.
+      if (!device && !(src = preservedimage(src, path_, s, notes, hostjobs))) return s;
+    }
     vol_ = Volume::mount(src, s, [this](const std::string& p) {
       if (warn) warn(p);
     });
