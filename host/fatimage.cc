@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "host/host.h"
 #include "host/hostio.h"
@@ -23,15 +25,30 @@ std::string why(int err) {
   return std::strerror(err);
 }
 
+// Image files up to this size are read whole when mounted: the FAT code reads
+// a sector at a time, and one read of a floppy beats thousands.
+constexpr uint64_t kHeldImage = 8u << 20;
+
 class FileSource : public Source {
  public:
   FileSource(std::string path, int fd, uint64_t size, bool device)
-      : path_(std::move(path)), fd_(fd), size_(size), device_(device) {}
+      : path_(std::move(path)), fd_(fd), size_(size), device_(device) {
+    if (!device && size <= kHeldImage) {
+      held_.resize(size);
+      held_.resize(preadall(fd_, held_.data(), held_.size(), 0));
+    }
+  }
   ~FileSource() override {
     ::close(fd_);
     if (wfd_ >= 0) ::close(wfd_);
   }
-  size_t readat(void* buf, size_t n, uint64_t off) override { return preadall(fd_, buf, n, off); }
+  size_t readat(void* buf, size_t n, uint64_t off) override {
+    if (off <= held_.size() && n <= held_.size() - off) {
+      std::memcpy(buf, held_.data() + off, n);
+      return n;
+    }
+    return preadall(fd_, buf, n, off);
+  }
   uint64_t size() const override { return device_ ? 0 : size_; }
   Status beginwrite() override {
     // Judged by the image's mode and the device's read-only flag, not by
@@ -49,6 +66,9 @@ class FileSource : public Source {
     return {};
   }
   bool writeat(const void* buf, size_t n, uint64_t off) override {
+    // What is held follows what is written, so that reads see the new bytes.
+    if (off < held_.size())
+      std::memcpy(held_.data() + off, buf, size_t(std::min<uint64_t>(n, held_.size() - off)));
     size_t done = 0;
     while (done < n) {
       ssize_t k = ::pwrite(wfd_, static_cast<const char*>(buf) + done, n - done, off_t(off + done));
@@ -71,6 +91,8 @@ class FileSource : public Source {
   int fd_, wfd_ = -1;
   uint64_t size_;
   bool device_;
+  std::vector<uint8_t>
+      held_;  // the bytes read whole at the start (the image, or its part that read)
 };
 
 class FatDisk : public Disk {
@@ -131,6 +153,8 @@ class FatDisk : public Disk {
     if (!s.ok && (device || src != file) && s.problem == "is empty")
       return Status::fail("holds no readable disk");
     if (!s.ok) return s;
+    auto* image = dynamic_cast<SectorImage*>(src.get());
+    format_ = device ? "device" : image ? image->format() : "raw";
     st_ = st;
     last_ = now;
     return {};
@@ -152,6 +176,7 @@ class FatDisk : public Disk {
                                  const std::string& name) override {
     return vol_ ? vol_->open(dirs, name) : nullptr;
   }
+  std::string format() const override { return format_; }
 
  private:
   // An image changed when its file did. A floppy in a device may have been
@@ -169,6 +194,7 @@ class FatDisk : public Disk {
   struct stat seen_ {};  // the status the drive just looked up, for the first ready()
   bool fresh_ = false;
   std::shared_ptr<Volume> vol_;
+  std::string format_;
   struct stat st_ {};
   std::chrono::steady_clock::time_point last_{};
 };
