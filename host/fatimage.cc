@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "host/host.h"
 #include "media/fat.h"
@@ -22,15 +24,31 @@ std::string why(int err) {
   return std::strerror(err);
 }
 
+// Image files up to this size are read whole when mounted: the FAT code reads
+// a sector at a time, and one read of a floppy beats thousands.
+constexpr uint64_t kHeldImage = 8u << 20;
+
 class FileSource : public Source {
  public:
   FileSource(std::string path, int fd, uint64_t size, bool device)
-      : path_(std::move(path)), fd_(fd), size_(size), device_(device) {}
+      : path_(std::move(path)), fd_(fd), size_(size), device_(device) {
+    if (!device && size <= kHeldImage) {
+      held_.resize(size);
+      held_.resize(pread(held_.data(), held_.size(), 0));
+    }
+  }
   ~FileSource() override {
     ::close(fd_);
     if (wfd_ >= 0) ::close(wfd_);
   }
   size_t readat(void* buf, size_t n, uint64_t off) override {
+    if (off <= held_.size() && n <= held_.size() - off) {
+      std::memcpy(buf, held_.data() + off, n);
+      return n;
+    }
+    return pread(buf, n, off);
+  }
+  size_t pread(void* buf, size_t n, uint64_t off) {
     size_t done = 0;
     while (done < n) {
       ssize_t k = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(off + done));
@@ -57,6 +75,9 @@ class FileSource : public Source {
     return {};
   }
   bool writeat(const void* buf, size_t n, uint64_t off) override {
+    // What is held follows what is written, so that reads see the new bytes.
+    if (off < held_.size())
+      std::memcpy(held_.data() + off, buf, size_t(std::min<uint64_t>(n, held_.size() - off)));
     size_t done = 0;
     while (done < n) {
       ssize_t k = ::pwrite(wfd_, static_cast<const char*>(buf) + done, n - done, off_t(off + done));
@@ -79,6 +100,8 @@ class FileSource : public Source {
   int fd_, wfd_ = -1;
   uint64_t size_;
   bool device_;
+  std::vector<uint8_t>
+      held_;  // the bytes read whole at the start (the image, or its part that read)
 };
 
 class FatDisk : public Disk {
