@@ -70,6 +70,7 @@ struct Editor {
   int direction = 1;
   unsigned row = kCommentRow;  // the active line
   int cursor = 0;              // index into the active text
+  bool small = false;          // the screen is too small: only its line is shown
 
   Text& active() { return row == kCommentRow ? newcomment : newcategory; }
   unsigned col() const { return kTextCol + unsigned(cursor); }
@@ -139,8 +140,10 @@ void drawfile(Editor& ed, uint16_t index) {
   console::moveto(con, 4, 12);
   con.print("%s.%-11s", shown(f.name).c_str(), shown(f.ext).c_str());
   console::moveto(con, 4, 25);
+  // At least as wide as the shortest .ARC form: a shorter name after a
+  // longer one would leave some of it on the row.
   if (f.member())
-    con.print("[%s]       ", shown(catalogue::containername(f)).c_str());
+    con.print("%-7s       ", ("[" + shown(catalogue::containername(f)) + "]").c_str());
   else
     con.print("%-14s", "");
   console::moveto(con, 6, kTextCol);
@@ -356,7 +359,9 @@ Step key(Editor& ed, uint16_t index, Key k) {
 void redraw(Editor& ed, uint16_t index) {
   Console& con = ed.con;
   console::normal(con);
-  if (auto small = console::toosmall(con)) {
+  auto small = console::toosmall(con);
+  ed.small = small.has_value();
+  if (small) {
     console::clearscreen(con);
     con.put("The editor ");
     con.pututf8(*small);
@@ -400,6 +405,8 @@ std::optional<Step> walk(Editor& ed, const Selection& sel) {
       Key k = ed.con.bioskey(true);
       if (k == Console::kRedraw)
         redraw(ed, index);
+      else if (ed.small && k != kF10)
+        ed.con.print("%c", kBel);  // a key that could not be seen acting is not taken
       else
         s = key(ed, index, k);
     }

@@ -168,6 +168,18 @@ TEST_F(AddcomTest, MemberShowsItsOwnArchive) {
   }
 }
 
+// A shorter archive name after a longer one leaves nothing of the longer on
+// the row: an archive without an extension (a merged database may name one).
+TEST_F(AddcomTest, ShortArchiveNameClearsTheLongerOne) {
+  uint16_t v = cat.files[0]->volume;
+  addfile("A", "", v, 0);
+  addfile("X", "COM", uint16_t(v | catalogue::kMemberFlag), 3);
+  FakeSelection::excluded = {0, 1, 3};
+  run("{F4}", true);
+  EXPECT_NE(con.out.find("\x1b[4;25H[TOOLS.ARC]       "), std::string::npos);
+  EXPECT_EQ(screen.at(4, 25, 18), "[A]" + std::string(15, ' '));
+}
+
 // A screen smaller than the editor's: one line, nothing drawn, no dialog.
 TEST_F(AddcomTest, TooSmallATerminalIsToldInOneLine) {
   static const struct {
@@ -237,6 +249,19 @@ TEST_F(AddcomTest, ScreenGrownTooSmallShowsOnlyTheLine) {
   std::string after = small.out.substr(small.out.rfind("\x1b[12;14H" EEOL) + 11);
   EXPECT_EQ(after, NORMAL CLS "The editor needs at least 80 x 25; this terminal is 70 x 25" NORMAL
                               "\x1b[25;45H" EEOL "\n");
+}
+
+// While the screen is too small, keys draw nothing and change nothing (each
+// beeps); PF10 still leaves, and a screen large again is drawn whole.
+TEST_F(AddcomTest, TooSmallAScreenTakesNoKeys) {
+  ShrinkingConsole small;
+  script(small, "{REDRAW}ab{F5}{F9}{F10}");
+  platform::Dos dos{small, files, drives};
+  addcom(dos, FakeSelection::get());
+  std::string after = small.out.substr(small.out.rfind("x 25") + 4);
+  EXPECT_EQ(after, "\a\a\a\a" NORMAL "\x1b[25;45H" EEOL "\n");
+  EXPECT_EQ(comment(0), "-");
+  EXPECT_TRUE(small.drained());
 }
 
 // One key script on file 0 (no texts) or file 1 (texts stored), then the texts

@@ -71,12 +71,14 @@ Key Console::bioskey(bool redraws) {
     return k;
   }
   // A redraw counts as a key too: a stop may have been the time to change disks.
-  while (!(redraws ? nextscreenkey(k) : nextkey(k))) {
-    if (onendofinput) onendofinput();
-    endrun(1, "dornavik: no more keyboard input\n");
-  }
+  if (!(redraws ? nextscreenkey(k) : nextkey(k))) endinput();
   ++keycount;
   return k;
+}
+
+void Console::endinput() {
+  if (onendofinput) onendofinput();
+  endrun(1, "dornavik: no more keyboard input\n");
 }
 
 uint8_t Console::dosread(bool echo) {
@@ -101,6 +103,7 @@ uint8_t Console::dosread(bool echo) {
 }
 
 void Console::checkbreak() {
+  if (!endsignal().empty()) endinput();
   if (!ahead_) {
     Key k;
     if (pollkey(k)) ahead_ = k;

@@ -74,6 +74,7 @@ class Console {
   /// DOS looked for Ctrl-C at every console output: between the lines of a
   /// listing, a Ctrl-C waiting first in the keyboard shows "^C", sets the break
   /// flag and is taken; any other key stays for the next read.
+  /// A signal that ends the run is seen here too, so a listing stops at its next entry.
   void checkbreak();
 
   /// Prints bytes as the program produced them (its own escape sequences pass).
@@ -85,8 +86,12 @@ class Console {
   /// 1 once Ctrl-Break or Ctrl-C was seen; cleared by the listings.
   static volatile std::sig_atomic_t breakflag;  // written by the SIGINT handler
 
-  /// Called when no key will ever come again (end of input, hangup).
+  /// Called when no key will ever come again (end of input, hangup, a signal
+  /// that ends the run); it does not return.
   std::function<void()> onendofinput;
+
+  /// The signal that ended the run's input ("SIGTERM"); empty when none came.
+  virtual std::string endsignal() const { return {}; }
 
  protected:
   /// The next key from the device; false at end of input.
@@ -98,6 +103,7 @@ class Console {
 
  private:
   uint8_t dosread(bool echo);
+  [[noreturn]] void endinput();
   std::optional<Key> ahead_;  // a key checkbreak saw that was not Ctrl-C
   int pendingscan_ = -1;      // the scan code a DOS read still owes
 };

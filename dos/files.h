@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,14 @@ class OutStream {
   /// target. False when any of that failed; the old file is then still there.
   /// A stream destroyed without close() leaves no trace of a replacement.
   virtual bool close() = 0;
+  /// Why the stream failed when it was not a plain failed write: a print
+  /// spooler's own message and exit status. Empty otherwise.
+  virtual std::string failure() { return {}; }
+  /// For a device that may stop taking bytes: while a write waits for it, stop
+  /// is asked about ten times a second, and once it returns true the wait ends.
+  /// In write() the bytes not yet taken are kept for the next write; in close()
+  /// they are dropped.
+  virtual void watch(std::function<bool()> stop) { (void)stop; }
 };
 
 class Files {
@@ -53,6 +62,15 @@ class Files {
   /// Starts a replacement: the target changes only when close() succeeds.
   /// nullptr also when the name holds something that cannot be read.
   virtual std::unique_ptr<OutStream> replace(std::string_view typed) = 0;
+  /// A listing file: as replace(), but a character device or a FIFO the name
+  /// stands for is written to in place, as the printer's device is.
+  virtual std::unique_ptr<OutStream> listing(std::string_view typed) { return replace(typed); }
+  /// Why typed cannot be opened for reading, in the host's few words ("No
+  /// such file or directory"); empty when it can or nothing is known.
+  virtual std::string whynot(std::string_view typed) {
+    (void)typed;
+    return {};
+  }
   /// The printer, "PRN:": bytes as they go to the paper; nullptr when it
   /// cannot be opened.
   virtual std::unique_ptr<OutStream> printer() = 0;

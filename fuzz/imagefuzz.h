@@ -26,14 +26,15 @@ inline std::string sector(size_t track, size_t s) {
   return disk.substr((track * kPerTrack + s) * kSector, kSector);
 }
 
-/// The format's reader over the input, or over file patched by an input starting with 'P'.
-inline int run(const std::string& file, const std::string& format, const uint8_t* data,
-               size_t size) {
-  std::string bytes = size > 0 && data[0] == 'P'
-                          ? patched(file, data, size)
-                          : std::string(reinterpret_cast<const char*>(data), size);
-  auto img = std::make_shared<platform::SectorImage>(
-      platform::readimage(format, std::vector<uint8_t>(bytes.begin(), bytes.end())), format);
+/// The input, or file patched by an input starting with 'P'.
+inline std::string input(const std::string& file, const uint8_t* data, size_t size) {
+  return size > 0 && data[0] == 'P' ? patched(file, data, size)
+                                    : std::string(reinterpret_cast<const char*>(data), size);
+}
+
+/// What a reader made of a file, as a disk mounted and walked.
+inline int walkimage(platform::ImageContents c, const std::string& format) {
+  auto img = std::make_shared<platform::SectorImage>(std::move(c), format);
   img->notes();
   platform::Status st;
   auto v = platform::Volume::mount(img, st, [](const std::string&) {});
@@ -45,6 +46,14 @@ inline int run(const std::string& file, const std::string& format, const uint8_t
   walk(*v, dirs, budget);
   v->writelabel(std::nullopt, "FUZZ       ", platform::now());
   return 0;
+}
+
+/// The format's reader over the input, or over file patched by an input starting with 'P'.
+inline int run(const std::string& file, const std::string& format, const uint8_t* data,
+               size_t size) {
+  std::string bytes = input(file, data, size);
+  return walkimage(platform::readimage(format, std::vector<uint8_t>(bytes.begin(), bytes.end())),
+                   format);
 }
 
 }  // namespace fuzzing

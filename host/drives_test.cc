@@ -149,6 +149,20 @@ TEST(Drives, ChangerPutsInADiskByItsLabel) {
   EXPECT_FALSE(mapped({{'A', c.t / "disk1.img"}})->putin(1, "D1         "));  // no changer
 }
 
+// A folder's label is its file's, which may change in place without the
+// folder changing: a folder of a changer is asked afresh each time.
+TEST(Drives, ChangerFolderLabelIsReadAfresh) {
+  TempDir t;
+  ASSERT_TRUE(
+      t.sh("mkdir one two && echo ONE > one/.dornavik-label && echo TWO > "
+           "two/.dornavik-label && touch -d '1990-01-01' one two"));
+  auto d = mapped({{'A', t.path + "/one:" + t.path + "/two"}});
+  EXPECT_TRUE(d->putin(1, "TWO        "));
+  ASSERT_TRUE(t.sh("echo NEW > one/.dornavik-label"));
+  EXPECT_TRUE(d->putin(1, "NEW        "));
+  EXPECT_EQ(d->getlabel(1).value_or("none"), "NEW        ");
+}
+
 TEST(Drives, RetryReadsADiskPutInMeanwhile) {
   Changer c("later*.img");
   c.d->askretry = [&](const std::string& p) {
@@ -168,6 +182,25 @@ TEST(Drives, RetryReadsADiskPutInMeanwhile) {
   };
   EXPECT_EQ(one->getlabel(2), "D3         ");
   EXPECT_EQ(tries, 2);
+}
+
+// Disks that appear in an empty changer while the A option asks to retry are
+// taken in order: the one read at that SPACE counts as read.
+TEST(Drives, ChangerFilledWhileAskingGoesOnInOrder) {
+  Changer c("later*.img");
+  c.d->askretry = [&](const std::string& p) {
+    c.asked.push_back(p);
+    return c.t.sh("cp disk1.img later1.img && cp disk3.img later2.img");
+  };
+  AddTurn turn;
+  EXPECT_EQ(c.d->diskfreetoadd(1, &turn).bytespersector, 512);
+  EXPECT_EQ(c.asked.size(), 1u);
+  EXPECT_EQ(c.label(), "D1         ");
+  EXPECT_EQ(c.d->diskfreetoadd(1, &turn).bytespersector, 512);
+  EXPECT_EQ(turn, AddTurn::disk);
+  EXPECT_EQ(c.label(), "D3         ");
+  c.d->diskfreetoadd(1, &turn);
+  EXPECT_EQ(turn, AddTurn::done);
 }
 
 // Each way a drive cannot be read names the drive, what is mapped and why; after

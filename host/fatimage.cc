@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/hostio.h"
 #include "media/fat.h"
 #include "media/sectorimage.h"
 
@@ -34,7 +35,7 @@ class FileSource : public Source {
       : path_(std::move(path)), fd_(fd), size_(size), device_(device) {
     if (!device && size <= kHeldImage) {
       held_.resize(size);
-      held_.resize(pread(held_.data(), held_.size(), 0));
+      held_.resize(preadall(fd_, held_.data(), held_.size(), 0));
     }
   }
   ~FileSource() override {
@@ -46,17 +47,7 @@ class FileSource : public Source {
       std::memcpy(buf, held_.data() + off, n);
       return n;
     }
-    return pread(buf, n, off);
-  }
-  size_t pread(void* buf, size_t n, uint64_t off) {
-    size_t done = 0;
-    while (done < n) {
-      ssize_t k = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(off + done));
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) break;
-      done += size_t(k);
-    }
-    return done;
+    return preadall(fd_, buf, n, off);
   }
   uint64_t size() const override { return device_ ? 0 : size_; }
   Status beginwrite() override {
@@ -121,8 +112,8 @@ class FatDisk : public Disk {
       vol_.reset();
       return Status::fail(errno == ENOENT ? "does not exist" : "cannot be read: " + why(errno));
     }
-    bool device = S_ISBLK(st.st_mode);
-    if (!device && !S_ISREG(st.st_mode)) {
+    bool device = S_ISBLK(st.st_mode), folder = S_ISDIR(st.st_mode);
+    if (!device && !folder && !S_ISREG(st.st_mode)) {
       vol_.reset();
       return Status::fail("is neither a disk image nor a device");
     }
@@ -132,19 +123,23 @@ class FatDisk : public Disk {
       return {};
     }
     vol_.reset();
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      int e = errno;
-      return Status::fail(e == ENOMEDIUM || e == ENXIO ? "holds no disk"
-                                                       : "cannot be opened: " + why(e));
-    }
-    std::shared_ptr<Source> src =
-        std::make_shared<FileSource>(path_, fd, uint64_t(st.st_size), device);
     Status s;
-    // ImageDisk, TeleDisk, CopyQM and CFI files are read through their own sources.
     std::vector<std::string> notes;
-    std::shared_ptr<Source> file = src;
-    if (!device && !(src = preservedimage(src, path_, s, notes))) return s;
+    std::shared_ptr<Source> src, file;
+    if (folder) {
+      // A folder of KryoFlux streams: one disk decoded from all of them.
+      if (!(src = streamcapture(path_, s, notes))) return s;
+    } else {
+      int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        int e = errno;
+        return Status::fail(e == ENOMEDIUM || e == ENXIO ? "holds no disk"
+                                                         : "cannot be opened: " + why(e));
+      }
+      src = file = std::make_shared<FileSource>(path_, fd, uint64_t(st.st_size), device);
+      // Preservation images and captures are read through their own sources.
+      if (!device && !(src = preservedimage(src, path_, s, notes, hostjobs))) return s;
+    }
     vol_ = Volume::mount(src, s, [this](const std::string& p) {
       if (warn) warn(p);
     });

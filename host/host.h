@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dos/drive.h"
 #include "dos/files.h"
 #include "media/disk.h"
+#include "media/fat.h"
 
 struct stat;
 
@@ -29,6 +31,15 @@ std::unique_ptr<Drives> mappeddrives(
 std::unique_ptr<Disk> fatdisk(const std::string& path, const struct stat* seen = nullptr);
 /// A host directory acting as a disk.
 std::unique_ptr<Disk> hostdirdisk(const std::string& path);
+/// Jobs spread over a few threads: the tracks of a capture being decoded.
+void hostjobs(size_t n, const std::function<void(size_t)>& job);
+/// True when the folder at path holds KryoFlux streams (trackNN.H.raw): fatdisk
+/// reads such a folder as the one disk they capture.
+bool streamfolder(const std::string& path);
+/// The disk the streams in the folder at path capture; fails, with st saying
+/// why, when none can be read. notes gets what the sector image says.
+std::shared_ptr<Source> streamcapture(const std::string& path, Status& st,
+                                      std::vector<std::string>& notes);
 
 /// Files in the host's file system, relative to the current directory; a name
 /// with a drive prefix X: is looked up inside drive X of drives.

@@ -51,8 +51,10 @@ struct HostList {
 // full, only the links are looked at: what the others are comes from the
 // listing itself, and their sizes and dates are left out. self, when given,
 // gets the directory's own status (an st_mode of 0 when it does not exist).
+// A drive's walk sees files and folders only; a typed name (anykind) may
+// also stand for a FIFO or a device, which must not get a file beside it.
 HostList hostlist(const std::string& dir, bool root, const std::string* realroot = nullptr,
-                  bool full = true, struct stat* self = nullptr) {
+                  bool full = true, struct stat* self = nullptr, bool anykind = false) {
   HostList out;
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
@@ -83,8 +85,8 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
     } else if (!link) {
       h.st.st_mode = e->d_type == DT_DIR ? S_IFDIR : e->d_type == DT_REG ? S_IFREG : 0;
     }
-    if (link && ::fstatat(fd, n, &h.st, 0) != 0) continue;           // leads nowhere
-    if (!S_ISREG(h.st.st_mode) && !S_ISDIR(h.st.st_mode)) continue;  // no fifos or devices
+    if (link && ::fstatat(fd, n, &h.st, 0) != 0) continue;  // leads nowhere
+    if (!anykind && !S_ISREG(h.st.st_mode) && !S_ISDIR(h.st.st_mode)) continue;
     if (link && realroot) {
       std::string target = realof(dir + "/" + n);
       if (target.empty()) continue;
@@ -382,7 +384,7 @@ std::string hostname(std::string_view dosname) {
 
 std::optional<std::string> hostmatch(const std::string& dir, std::string_view component, bool root,
                                      const std::string* realroot) {
-  HostList list = hostlist(dir, root, realroot, false);
+  HostList list = hostlist(dir, root, realroot, false, nullptr, true);
   const HostEntry* h = find(list.entries, component);
   if (!h) return std::nullopt;
   return h->host;

@@ -12,6 +12,7 @@
 #include "dos/dosname.h"
 #include "dos/system.h"
 #include "host/host.h"
+#include "media/captures.h"
 #include "media/disk.h"
 
 namespace platform {
@@ -42,7 +43,16 @@ std::vector<std::string> expand(const std::string& spec) {
       for (size_t i = 0; i < g.gl_pathc; ++i) found.push_back(g.gl_pathv[i]);
     ::globfree(&g);
     std::sort(found.begin(), found.end());
-    out.insert(out.end(), found.begin(), found.end());
+    // The streams of one KryoFlux capture are one disk: their folder.
+    for (const std::string& f : found) {
+      size_t slash = f.rfind('/');
+      std::string folder = slash == std::string::npos ? "." : f.substr(0, slash);
+      uint32_t cyl, head;
+      if (!streamname(f.substr(slash + 1), cyl, head))
+        out.push_back(f);
+      else if (out.empty() || out.back() != folder)
+        out.push_back(folder);
+    }
   }
   return out;
 }
@@ -97,7 +107,13 @@ class HostDrives : public DosDrives {
       }
       return {};
     }
-    if (!s->changer) return DosDrives::diskfree(drive);
+    if (!s->changer) {
+      DiskFree d = DosDrives::diskfree(drive);
+      // Disks that came in while Retry was asked make a changer of it: the
+      // one just read counts as read.
+      if (s->changer && s->current < s->paths.size()) s->added = s->current + 1;
+      return d;
+    }
     // The A option takes the disks from the box in order, whatever the viewer
     // put in meanwhile; disks added to the box since are taken in at its end.
     if (s->added >= s->paths.size()) rescan(*s);
@@ -159,12 +175,15 @@ class HostDrives : public DosDrives {
     std::map<std::string, Known> labels;  // each image's label, as last looked at
   };
 
-  // The label of an image of the changer, read once while its file is unchanged.
+  // The label of an image of the changer, read once while its file is
+  // unchanged. A folder's label file may change without the folder, and a
+  // device's medium without the device: those are read each time.
   static std::optional<std::string> labelof(Slot& s, const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     auto it = s.labels.find(path);
-    if (it != s.labels.end() && sameimage(it->second.st, st)) return it->second.label;
+    if (it != s.labels.end() && S_ISREG(st.st_mode) && sameimage(it->second.st, st))
+      return it->second.label;
     // Looked at quietly: the damage of a disk nobody asked for is no news.
     auto disk = S_ISDIR(st.st_mode) ? hostdirdisk(path) : fatdisk(path, &st);
     std::optional<std::string> label;
@@ -246,7 +265,8 @@ class HostDrives : public DosDrives {
         if (!s->disk) {
           struct stat st;
           bool known = ::stat(path.c_str(), &st) == 0, dir = known && S_ISDIR(st.st_mode);
-          s->disk = dir ? hostdirdisk(path) : fatdisk(path, known ? &st : nullptr);
+          s->disk =
+              dir && !streamfolder(path) ? hostdirdisk(path) : fatdisk(path, known ? &st : nullptr);
           s->disk->warn = [this, drive, path](const std::string& p) {
             if (warn) warn(prefix(drive) + path + ": " + p);
           };

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -160,9 +161,17 @@ class HostFiles : public Files {
   std::unique_ptr<OutStream> createnew(std::string_view typed) override {
     return openout(typed, O_EXCL);
   }
+  std::unique_ptr<OutStream> listing(std::string_view typed) override {
+    Where w = resolve(typed);
+    struct stat st;
+    if (w.kind == Where::kHost && !wild(typed) && ::stat(w.path.c_str(), &st) == 0 &&
+        (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))
+      return opendevice(w.path);
+    return replace(typed);
+  }
   std::unique_ptr<OutStream> replace(std::string_view typed) override {
     Where w = resolve(typed);
-    if (w.kind != Where::kHost) return nullptr;
+    if (w.kind != Where::kHost || wild(typed)) return nullptr;
     std::string target = w.path;
     // DOS could not create a file over one it could not read, and a rename
     // would drop such a file unseen: a name that holds something that cannot
@@ -190,6 +199,17 @@ class HostFiles : public Files {
   }
   std::unique_ptr<OutStream> printer() override { return hostprinter(); }
   bool exists(std::string_view typed) override { return openread(typed) != nullptr; }
+  std::string whynot(std::string_view typed) override {
+    Where w = resolve(typed);
+    if (w.kind == Where::kNone) return "no such file within reach";
+    if (w.kind == Where::kDrive) return drives_.open(w.path) ? "" : "not found in the drive";
+    struct stat st;
+    if (::stat(w.path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (::access(w.path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return {};
+  }
   bool remove(std::string_view typed) override {
     Where w = resolve(typed);
     if (w.kind != Where::kHost || !w.existing) return false;
@@ -216,10 +236,23 @@ class HostFiles : public Files {
  private:
   std::unique_ptr<OutStream> openout(std::string_view typed, int how) {
     Where w = resolve(typed);
-    if (w.kind != Where::kHost || readonly(w.path)) return nullptr;
-    int fd = ::open(w.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666);
+    if (w.kind != Where::kHost || wild(typed) || readonly(w.path)) return nullptr;
+    // A FIFO or a device of that name is no file to write: neither waited
+    // for at the open nor written to.
+    int fd = ::open(w.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | how, 0666);
     if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<HostOut>(fd, w.path, "");
+  }
+
+  // DOS created no file whose name held a wildcard.
+  static bool wild(std::string_view typed) {
+    return typed.find_first_of("*?") != std::string_view::npos;
   }
 
   Where resolve(std::string_view typed) {
@@ -333,6 +366,17 @@ bool writeall(int fd, const void* p, size_t n) {
     n -= size_t(w);
   }
   return true;
+}
+
+size_t preadall(int fd, void* p, size_t n, uint64_t off) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t k = ::pread(fd, static_cast<char*>(p) + done, n - done, off_t(off + done));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    done += size_t(k);
+  }
+  return done;
 }
 
 // Judged by the mode bits too, so that root, who may write anything, still

@@ -1,7 +1,10 @@
 // Typed file names on the host: either slash, any case, drive prefixes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -41,6 +44,11 @@ struct HostFilesTest : ::testing::Test {
     return s;
   }
   std::string p(const std::string& rel) { return t / rel; }
+  /// Data/fifo, with a reader that reads only when told: its descriptor.
+  int fifo() {
+    if (::mkfifo(p("Data/fifo").c_str(), 0666) != 0) return -1;
+    return ::open(p("Data/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  }
 };
 
 TEST_F(HostFilesTest, ComponentsMatchWhateverTheirCase) {
@@ -270,6 +278,79 @@ TEST_F(HostFilesTest, DrivePrefixesStayInsideTheFolder) {
   auto out = files->replace("B:\\ALIAS\\NEW.DIR");
   ASSERT_TRUE(out && out->write("db") && out->close());
   EXPECT_EQ(readall(p("host/Inner/NEW.DIR")), "db");
+}
+
+// A typed listing name that stands for a FIFO or a device, in any case, is
+// written to in place; no file ever appears beside it.
+TEST_F(HostFilesTest, ListingsGoIntoFifosAndDevicesInPlace) {
+  int reader = fifo();
+  ASSERT_GE(reader, 0);
+  auto out = files->listing(p("DATA/FIFO"));
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->write("line\r\n"));
+  EXPECT_TRUE(out->close());
+  char buf[16] = {};
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 6);
+  EXPECT_STREQ(buf, "line\r\n");
+  ::close(reader);
+  // Nobody reads: refused at once, not waited for.
+  EXPECT_FALSE(files->listing(p("DATA/FIFO")));
+  // No other way of writing takes a FIFO for a file either.
+  EXPECT_FALSE(files->create(p("DATA/FIFO")));
+  EXPECT_FALSE(files->replace(p("DATA/FIFO")));
+  EXPECT_FALSE(files->createnew(p("DATA/FIFO")));
+  // A device, here reached through a link in the folder.
+  ASSERT_EQ(::symlink("/dev/null", p("Data/null").c_str()), 0);
+  auto dev = files->listing(p("DATA/NULL"));
+  ASSERT_TRUE(dev);
+  EXPECT_TRUE(dev->write("x"));
+  EXPECT_TRUE(dev->close());
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(p("Data")))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Sub", "fifo", "null"}));
+}
+
+TEST_F(HostFilesTest, OutputNamesWithWildcardsAreRefused) {
+  for (const char* name : {"DATA/A*.LST", "DATA/?.LST", "DATA/SUB/DORNAVIK.DI?"}) {
+    EXPECT_FALSE(files->listing(p(name))) << name;
+    EXPECT_FALSE(files->replace(p(name))) << name;
+    EXPECT_FALSE(files->create(p(name))) << name;
+    EXPECT_FALSE(files->createnew(p(name))) << name;
+  }
+  EXPECT_EQ(read(p("Data/Sub/dornavik.dir")), "old\n");
+  size_t n = 0;
+  for (auto& e : std::filesystem::directory_iterator(p("Data"))) n += e.path() != p("Data/Sub");
+  EXPECT_EQ(n, 0u);
+}
+
+// A FIFO whose reader stops reading: a write waits only until the watcher
+// says stop, keeps the rest for the next write, and a close drops it.
+TEST_F(HostFilesTest, AStalledDeviceGivesWayToItsWatcher) {
+  int reader = fifo();
+  ASSERT_GE(reader, 0);
+  auto out = files->listing(p("Data/fifo"));
+  ASSERT_TRUE(out);
+  int asked = 0;
+  bool stop = true;
+  out->watch([&] { return ++asked >= 3 && stop; });
+  std::string big(1 << 20, 'x');
+  EXPECT_TRUE(out->write(big));
+  EXPECT_EQ(asked, 3);
+  // Read on: the next write sends what was kept first.
+  stop = false;
+  out->watch([&] {
+    char buf[1 << 16];
+    while (::read(reader, buf, sizeof buf) > 0) {
+    }
+    return false;
+  });
+  EXPECT_TRUE(out->write("end"));
+  out->watch([] { return true; });
+  EXPECT_TRUE(out->write(big));
+  EXPECT_TRUE(out->close());
+  ::close(reader);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // writing a descriptor whole, and finding the entry a DOS name stands for.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ constexpr const char* kLabelFile = ".dornavik-label";
 /// Writes all n bytes to fd, going on after a signal or a short write; false
 /// when a write fails or writes nothing.
 bool writeall(int fd, const void* p, size_t n);
+/// Reads up to n bytes at off from fd, going on after a signal or a short
+/// read; returns how many (fewer at the end or on an error).
+size_t preadall(int fd, void* p, size_t n, uint64_t off);
 
 /// A file the user may not write to is read-only, as a DOS read-only file:
 /// never replaced, erased or written over. False when there is no such file.
@@ -28,6 +32,11 @@ std::string realof(const std::string& path);
 
 /// Whether path lies below dir (both with links resolved); dir itself is not.
 bool within(const std::string& path, const std::string& dir);
+
+/// Opens a character device or a FIFO for writing, in place, as the printer's
+/// device is: never waiting at the open (a FIFO without a reader is refused)
+/// nor in a write the stream's watcher ends. nullptr for anything else.
+std::unique_ptr<OutStream> opendevice(const std::string& path);
 
 /// Opens a regular host file for reading; nullptr otherwise.
 std::unique_ptr<InStream> openhostfile(const std::string& path);

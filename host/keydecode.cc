@@ -68,12 +68,25 @@ Key tildekey(int n) {
   return kNoMeaning;
 }
 
+// A byte no sequence holds (ESC, a control character, one beyond ASCII): it
+// breaks the sequence and starts the next key.
+bool outside(int c) {
+  return c >= 0 && (c < 0x20 || c >= 0x7F);
+}
+
 }  // namespace
 
+// The last byte of a sequence, or none when c broke it (held for the next key).
+int KeyDecoder::ending(int c) {
+  if (!outside(c)) return c;
+  held_ = c;
+  return -1;
+}
+
 Key KeyDecoder::csi() {
-  int c = byte(kSequenceMs);
+  int c = ending(byte(kSequenceMs));
   if (c == '[') {  // Linux console F1..F5
-    c = byte(kSequenceMs);
+    c = ending(byte(kSequenceMs));
     return c >= 'A' && c <= 'E' ? ext(uint8_t(kScanF1 + c - 'A')) : kNoMeaning;
   }
   int params[2] = {0, 0};
@@ -87,7 +100,7 @@ Key KeyDecoder::csi() {
     } else if (count < 2) {
       params[count] = params[count] * 10 + (c - '0');
     }
-    c = byte(kSequenceMs);
+    c = ending(byte(kSequenceMs));
   }
   if (c < 0) return kNoMeaning;
   if (c == '~') return tildekey(params[0]);
@@ -120,6 +133,7 @@ int KeyDecoder::byte(int timeoutms) {
 
 std::optional<Key> KeyDecoder::next() {
   int b = byte(-1);
+  if (b == -3) return Console::kRedraw;
   if (b == -2 || b == -1) return std::nullopt;
   if (b == 0x1B) {
     int c = byte(kEscPauseMs);
@@ -127,7 +141,9 @@ std::optional<Key> KeyDecoder::next() {
     if (c == '[') return csi();
     if (c == 'O') {  // SS3, or Alt+Shift+O when nothing follows
       int f = byte(kSequenceMs);
-      return f < 0 ? ext(altscan('O')) : finalkey(f, 0);
+      if (f < 0) return ext(altscan('O'));
+      f = ending(f);
+      return f < 0 ? kNoMeaning : finalkey(f, 0);
     }
     uint8_t scan = altscan(uint8_t(c));
     return scan ? ext(scan) : kNoMeaning;

@@ -12,7 +12,8 @@
 namespace platform {
 
 /// Returns the next byte, -1 when none came within timeoutms (a negative
-/// timeout waits for ever), -2 at end of input.
+/// timeout waits for ever), -2 at end of input, -3 when a wait for a new key
+/// was cut short because the screen has to be drawn again (Console::kRedraw).
 using ByteSource = std::function<int(int timeoutms)>;
 
 /// How long a lone ESC waits for the rest of a sequence.
@@ -22,9 +23,9 @@ constexpr int kEscPauseMs = 60;
 /// taken for typing would turn the rest of the key into letters.
 constexpr int kSequenceMs = 500;
 
-/// Keys from the bytes of one source. A byte that breaks a UTF-8 sequence
-/// ends it (a key without a meaning) and is read again as the start of the
-/// next key, so a stray lead byte costs no typed character.
+/// Keys from the bytes of one source. A byte that breaks a UTF-8 sequence or
+/// an escape sequence ends it (a key without a meaning) and is read again as
+/// the start of the next key, so a broken sequence costs no typed key.
 class KeyDecoder {
  public:
   explicit KeyDecoder(ByteSource source) : source_(std::move(source)) {}
@@ -37,6 +38,7 @@ class KeyDecoder {
   int byte(int timeoutms);
   Key utf8(int lead);
   Key csi();
+  int ending(int c);
   ByteSource source_;
   int held_ = -1;
 };

@@ -126,6 +126,20 @@ TEST(Keydecode, BrokenCharacterKeepsTheNextKey) {
   for (const auto& c : cases) EXPECT_EQ(decodeall(c.bytes), c.keys) << "bytes " << c.bytes;
 }
 
+// A byte that cannot be part of a CSI or SS3 sequence (ESC, a control
+// character, one beyond ASCII) ends it and starts the next key.
+TEST(Keydecode, BrokenSequenceKeepsTheNextKey) {
+  static const struct {
+    const char* bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"\x1b[1\x1b[A", {0x0000, 0x4800}},  {"\x1b[1;5\r", {0x0000, 0x1C0D}},
+      {"\x1b[\xc3\xa9", {0x0000, 0x0082}}, {"\x1b[[\x1b[B", {0x0000, 0x5000}},
+      {"\x1bO\x03", {0x0000, 0x2E03}},     {"\x1b[1;5C", {0x7400}},  // whole ones stay as they were
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeall(c.bytes), c.keys) << "bytes " << c.bytes;
+}
+
 TEST(Keydecode, EndOfInputEndsTheKeys) {
   EXPECT_TRUE(decodeall("").empty());
 }

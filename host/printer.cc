@@ -3,15 +3,20 @@
 // a name can change what runs.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "dos/console.h"
 #include "dos/system.h"
 #include "host/host.h"
 #include "host/hostio.h"
@@ -22,7 +27,9 @@ namespace platform {
 
 namespace {
 
-// A device or a file opened by TAVOPRN.
+// A device, a FIFO or a file, written through a descriptor that never
+// blocks: a device that takes no more is waited for in poll(), where the
+// watcher can end the wait (a break typed at the keyboard).
 class DeviceOut : public OutStream {
  public:
   explicit DeviceOut(int fd) : fd_(fd) {}
@@ -31,18 +38,46 @@ class DeviceOut : public OutStream {
   }
   bool write(const void* p, size_t n) override {
     if (failed_ || fd_ < 0) return false;
-    failed_ = !writeall(fd_, p, n);
-    return !failed_;
+    pending_.append(static_cast<const char*>(p), n);
+    return drain();
   }
   bool close() override {
     if (fd_ < 0) return false;
-    bool ok = ::close(fd_) == 0 && !failed_;
+    bool ok = drain();
+    pending_.clear();  // what a stopped wait kept
+    ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
     return ok;
   }
+  void watch(std::function<bool()> stop) override { stop_ = std::move(stop); }
 
  private:
+  // Writes what is pending; false on a write error. A wait the watcher ends
+  // keeps the rest.
+  bool drain() {
+    size_t done = 0;
+    while (done < pending_.size()) {
+      ssize_t w = ::write(fd_, pending_.data() + done, pending_.size() - done);
+      if (w > 0) {
+        done += size_t(w);
+      } else if (w < 0 && errno == EAGAIN) {
+        if (stop_ && stop_()) break;
+        struct pollfd pf {
+          fd_, POLLOUT, 0
+        };
+        ::poll(&pf, 1, 100);
+      } else if (w == 0 || errno != EINTR) {
+        failed_ = true;
+        pending_.clear();
+        return false;
+      }
+    }
+    pending_.erase(0, done);
+    return true;
+  }
   int fd_;
+  std::string pending_;
+  std::function<bool()> stop_;
   bool failed_ = false;
 };
 
@@ -63,6 +98,10 @@ class SpoolOut : public OutStream {
     done_ = true;
     return ok && !failed_;
   }
+  std::string failure() override {
+    finish();
+    return why_;
+  }
 
  private:
   bool start() {
@@ -75,6 +114,9 @@ class SpoolOut : public OutStream {
     // The listing on its standard input; its "request id is ..." not on our screen.
     posix_spawn_file_actions_adddup2(&fa, p[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // Its complaints are kept to be told in one line, not thrown onto the screen.
+    errors_ = ::memfd_create("lp-errors", MFD_CLOEXEC);
+    if (errors_ >= 0) posix_spawn_file_actions_adddup2(&fa, errors_, STDERR_FILENO);
     // Its own process group, so a Ctrl-C meant for the listing does not reach
     // it; the signals this program ignores are the child's to take again.
     sigset_t def;
@@ -92,6 +134,8 @@ class SpoolOut : public OutStream {
     posix_spawnattr_destroy(&attr);
     ::close(p[0]);
     if (err != 0) {
+      if (errors_ >= 0) ::close(errors_);
+      errors_ = -1;
       ::close(p[1]);
       pid_ = 0;
       return false;
@@ -101,7 +145,7 @@ class SpoolOut : public OutStream {
   }
   // Closes the pipe and waits for the spooler; true when it took the job.
   bool finish() {
-    if (fd_ < 0) return pid_ == 0;
+    if (fd_ < 0) return pid_ == 0 && why_.empty();
     bool ok = ::close(fd_) == 0;
     fd_ = -1;
     int status = 0;
@@ -109,11 +153,35 @@ class SpoolOut : public OutStream {
     do r = ::waitpid(pid_, &status, 0);
     while (r < 0 && errno == EINTR);
     pid_ = 0;
-    return ok && r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool took = r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (r > 0 && !took) why_ = spoolerfailed(status);
+    if (errors_ >= 0) ::close(errors_);
+    errors_ = -1;
+    return ok && took;
+  }
+  // "Print spooler lp failed (exit status 1)" and what it wrote to its
+  // standard error, in one line.
+  std::string spoolerfailed(int status) {
+    std::string how;
+    if (WIFEXITED(status)) {
+      how = "exit status " + std::to_string(WEXITSTATUS(status));
+    } else {
+      const char* name = sigabbrev_np(WTERMSIG(status));
+      how = std::string("killed by ") + (name ? std::string("SIG") + name : "a signal");
+    }
+    std::string said;
+    char buf[512];
+    ssize_t n = errors_ >= 0 ? ::pread(errors_, buf, sizeof buf, 0) : 0;
+    for (ssize_t i = 0; i < n; i++) said += buf[i] == '\n' ? ' ' : buf[i];
+    while (!said.empty() && said.back() == ' ') said.pop_back();
+    std::string text = "Print spooler lp failed (" + how + ")";
+    return said.empty() ? text : text + ": " + shown(said);
   }
   std::string program_;
   int fd_ = -1;
+  int errors_ = -1;  // the spooler's standard error
   pid_t pid_ = 0;
+  std::string why_;
   bool failed_ = false;
   bool done_ = false;
 };
@@ -138,13 +206,26 @@ std::optional<std::string> findprogram(const std::string& name) {
 
 std::unique_ptr<OutStream> hostprinter() {
   if (auto dev = envvar("TAVOPRN")) {
-    int fd = ::open(dev->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+    // Not waiting for a FIFO's reader: without one there is no printer.
+    int fd = ::open(dev->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                    0666);
     if (fd < 0) return nullptr;
     return std::make_unique<DeviceOut>(fd);
   }
   auto lp = findprogram("lp");
   if (!lp) return nullptr;
   return std::make_unique<SpoolOut>(*lp);
+}
+
+std::unique_ptr<OutStream> opendevice(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<DeviceOut>(fd);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@ volatile sig_atomic_t hungup = 0;
 // handlers also write a byte to the pipe, which wakes a wait for a key.
 volatile sig_atomic_t redraw = 0;
 int wake[2] = {-1, -1};
+int screenwait = 0;  // a wait for a key that a redraw may take the place of
 
 void onredraw() {
   int keep = errno;
@@ -67,8 +69,8 @@ void rawagain() {
 void onbreak(int) {
   Console::breakflag = 1;
 }
-void onhangup(int) {
-  hungup = 1;
+void onhangup(int sig) {
+  hungup = sig;
 }
 
 // A stop (Ctrl-Z, or SIGTSTP from outside) leaves the terminal as the shell
@@ -158,6 +160,12 @@ class TerminalConsole : public Console {
     signal(SIGXFSZ, SIG_IGN);  // a file-size limit makes a write fail, not the program
   }
 
+  std::string endsignal() const override {
+    if (!hungup) return {};
+    const char* name = sigabbrev_np(hungup);
+    return name ? std::string("SIG") + name : "signal " + std::to_string(hungup);
+  }
+
   std::optional<ScreenSize> screensize() override {
     struct winsize w {};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0)
@@ -210,7 +218,14 @@ class TerminalConsole : public Console {
       struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wake[0], POLLIN, 0}};
       int r = ::poll(p, 2, -1);
       if (r < 0 && errno != EINTR) return nextkey(k);
-      if (r > 0 && p[0].revents) return nextkey(k);
+      if (r > 0 && p[0].revents) {
+        screenwait = 1;
+        bool got = nextkey(k);
+        screenwait = 0;
+        if (!got || k != kRedraw) return got;
+        redraw = 1;  // stopped by Ctrl-Z and continued: drawn again at once
+        continue;
+      }
       if (r > 0 && p[1].revents) redraw = 1;  // a byte left from a redraw already made
     }
   }
@@ -244,6 +259,7 @@ class TerminalConsole : public Console {
         // Ctrl-Z suspends, as the terminal would have done outside raw mode:
         // the whole job stops, and the same read goes on afterwards.
         ::kill(0, SIGTSTP);
+        if (screenwait) return -3;  // the screen is drawn again before the next key
         continue;
       }
       return b;

@@ -9,7 +9,8 @@
 namespace platform {
 
 /// Creates the program's console. Installs the signal handlers: SIGINT sets
-/// the break flag; SIGHUP and SIGTERM end input, so the program can rescue its data.
+/// the break flag; SIGHUP, SIGTERM and the other signals that would end the run
+/// end its input instead (endsignal() names the one), so it can rescue its data.
 std::unique_ptr<Console> terminalconsole();
 
 }  // namespace platform

@@ -117,6 +117,7 @@ std::shared_ptr<Volume> Volume::mount(std::shared_ptr<Source> src, Status& st,
         }
       }
     }
+    if (!st.ok && ataribpb(boot, n, *src, b).ok) st = {};
     if (!st.ok) {
       st.problem = "is not a FAT disk: " + st.problem;
       return nullptr;

@@ -65,6 +65,11 @@ Status parsebpb(const uint8_t* boot, size_t n, Bpb& b, std::vector<std::string>&
 /// its FAT and the image size (0: unknown); note says what was assumed.
 Status dos1bpb(const uint8_t fat[3], uint64_t size, Bpb& b, std::string& note);
 
+/// The geometry of an Atari ST disk whose boot sector (n bytes) gives 0
+/// reserved sectors while its FATs start at sector 1, as TOS reads them: only
+/// when the BPB's sectors add up to src's size and a FAT starts there.
+Status ataribpb(const uint8_t* boot, size_t n, Source& src, Bpb& b);
+
 /// The first FAT partition of a partitioned image whose first sector is mbr.
 std::shared_ptr<Source> firstpartition(const uint8_t* mbr, const std::shared_ptr<Source>& whole);
 

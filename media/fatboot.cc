@@ -131,8 +131,10 @@ std::shared_ptr<Source> firstpartition(const uint8_t* mbr, const std::shared_ptr
   return nullptr;
 }
 
-Status parsebpb(const uint8_t* p, size_t n, Bpb& b, std::vector<std::string>& notes) {
-  if (n < 64) return Status::fail("is too short to hold a boot sector");
+namespace {
+
+// The BPB fields of a boot sector of n >= 64 bytes.
+RawBpb rawbpb(const uint8_t* p, size_t n) {
   RawBpb r{};
   r.bps = get16(p + 11);
   r.spc = p[13];
@@ -152,7 +154,32 @@ Status parsebpb(const uint8_t* p, size_t n, Bpb& b, std::vector<std::string>& no
   } else if (p[38] == 0x29) {
     r.labeloffset = 43;
   }
-  return derive(r, b, notes);
+  return r;
+}
+
+}  // namespace
+
+Status parsebpb(const uint8_t* p, size_t n, Bpb& b, std::vector<std::string>& notes) {
+  if (n < 64) return Status::fail("is too short to hold a boot sector");
+  return derive(rawbpb(p, n), b, notes);
+}
+
+Status ataribpb(const uint8_t* p, size_t n, Source& src, Bpb& b) {
+  if (n < 64 || get16(p + 14) != 0) return Status::fail("its boot sector gives reserved sectors");
+  // TOS reads the FATs from sector 1 whatever the field says.
+  RawBpb r = rawbpb(p, n);
+  r.reserved = 1;
+  std::vector<std::string> notes;
+  b = Bpb{};
+  Status st = derive(r, b, notes);
+  if (!st.ok || !notes.empty() || b.fatbits == 32)
+    return Status::fail("its BPB does not describe a disk");
+  if (src.size() != r.total * r.bps) return Status::fail("its BPB does not agree with its size");
+  // A FAT starts with the media byte (any, 0 on some Atari disks) and then all ones.
+  uint8_t fat[3] = {};
+  if (src.readat(fat, 3, r.bps) != 3 || fat[1] != 0xFF || fat[2] != 0xFF)
+    return Status::fail("no FAT starts at its sector 1");
+  return {};
 }
 
 Status dos1bpb(const uint8_t fat[3], uint64_t size, Bpb& b, std::string& note) {

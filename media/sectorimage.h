@@ -12,6 +12,7 @@
 
 #include "dos/coding.h"
 #include "media/fat.h"
+#include "media/parallel.h"
 
 namespace platform {
 
@@ -114,7 +115,8 @@ class SectorImage : public Source {
 };
 
 /// A whole file of a format as imageformat() names it, parsed into tracks of sectors.
-ImageContents readimage(const std::string& format, std::vector<uint8_t> file);
+ImageContents readimage(const std::string& format, std::vector<uint8_t> file,
+                        const Jobs& jobs = serial);
 /// The readers behind it. ImageDisk's reads the file through a window and
 /// leaves the sectors' data in it, read only when asked for.
 ImageContents readimd(const std::shared_ptr<Source>& file);
@@ -127,6 +129,9 @@ bool cfichain(const std::vector<uint8_t>& file);
 /// after the header, unpacked (at most max bytes).
 std::vector<uint8_t> unlzhuf(const uint8_t* in, size_t n, uint64_t max);
 
+/// The bytes of a file's start that tell its format: enough to reach the first
+/// ID mark of a DMK track.
+constexpr size_t kProbeBytes = 16 + 0x4000;
 /// The image format of a file by its first bytes and its name; none for a raw image.
 std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std::string& name);
 
@@ -134,6 +139,7 @@ std::optional<std::string> imageformat(const uint8_t* head, size_t n, const std:
 /// is a raw image; notes gets what SectorImage::notes() says. Fails when the file
 /// is such an image but nothing in it can be read.
 std::shared_ptr<Source> preservedimage(std::shared_ptr<Source> file, const std::string& path,
-                                       Status& st, std::vector<std::string>& notes);
+                                       Status& st, std::vector<std::string>& notes,
+                                       const Jobs& jobs = serial);
 
 }  // namespace platform

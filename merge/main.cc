@@ -1,6 +1,7 @@
 // dornavik-merge: merges two database files into a third.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "dos/drive.h"
 #include "dos/files.h"
@@ -24,9 +25,11 @@ constexpr platform::Usage kUsage = {
 int main(int argc, char** argv) {
   if (auto done = platform::commandline(argc, argv, kUsage)) return *done;
   auto con = platform::terminalconsole();
-  con->onendofinput = [] {
-    platform::endrun(
-        1, "\ndornavik-merge: the keyboard input has ended, so the merge cannot go on.\n");
+  con->onendofinput = [&con] {
+    std::string sig = con->endsignal();
+    std::string text = sig.empty() ? "the keyboard input has ended, so the merge cannot go on"
+                                   : sig + " has ended the merge";
+    platform::endrun(1, ("\ndornavik-merge: " + text + ".\n").c_str());
   };
   auto drives = platform::hostdrives();
   auto files = platform::hostfiles(*drives);

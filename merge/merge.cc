@@ -156,7 +156,11 @@ std::string askname(Console& con, const char* prompt) {
 std::unique_ptr<platform::InStream> openinput(platform::Dos& dos, const char* prompt) {
   std::string name = askname(dos.con, prompt);
   auto file = dos.files.openread(name);
-  if (!file) platform::fatalstop("Can't open file");
+  if (!file) {
+    std::string why = dos.files.whynot(name);
+    std::string text = "Can't open file " + platform::shown(name) + (why.empty() ? "" : ": " + why);
+    platform::fatalstop(text.c_str());
+  }
   return file;
 }
 

@@ -269,7 +269,7 @@ TEST_F(MergeDeathTest, FatalStops) {
     const char* message;
   } cases[] = {
       {"\n", "Need a file name!"},
-      {"NONE.DIR\n", "Can't open file"},
+      {"NONE.DIR\n", "Can't open file NONE.DIR: No such file or directory"},
       {"JUNK.DIR\n", "Not a DORNAVIK database!"},
       {"OLD.DIR\n", nullptr},
       {"ONE.DIR\nOLD.DIR\n", nullptr},

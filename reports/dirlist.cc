@@ -184,6 +184,7 @@ void dirlist(platform::Dos& dos, ListMode mode) {
     out->close();
     return;
   }
+  watchbreak(con, *out);
   Run r{dos, mode, target.letter, *out};
   endlisting(con, *out, listfiles(r), target.letter);
 }

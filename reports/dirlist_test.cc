@@ -291,6 +291,26 @@ TEST_F(Dirlist, BreakAsksBeforeTheNextEntry) {
                 std::string(kHitkey));
 }
 
+// A signal that ends the run is seen where a break is looked for: no entry
+// is printed after it.
+TEST_F(Dirlist, SignalEndsTheListingAtTheNextEntry) {
+  struct Ended {};
+  // The signal comes while the first entry is printed.
+  struct SignalAtA : platform::ScriptConsole {
+    void put(std::string_view bytes) override {
+      ScriptConsole::put(bytes);
+      if (bytes.substr(0, 2) == "A ") signal = "SIGTERM";
+    }
+  } sigcon;
+  for (const char* n : {"A", "B", "C"}) file(n, "", work, 0);
+  cfg.prsize = cfg.prdate = cfg.prvolume = cfg.prsubdir = cfg.prarcname = 0;
+  sigcon.onendofinput = [] { throw Ended{}; };
+  sigcon.type("0\ns0\n");
+  platform::Dos sdos{sigcon, faulty, drives};
+  EXPECT_THROW(dirlist(sdos, ListMode::print), Ended);
+  EXPECT_EQ(sigcon.out.substr(sigcon.out.find("  File name \n")), "  File name \nA           \n");
+}
+
 // B: files grouped by name, the checked disk first, then the others newest first.
 TEST_F(Dirlist, BackupReport) {
   cfg.prsize = cfg.prvolume = cfg.prsubdir = cfg.prarcname = 0;

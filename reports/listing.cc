@@ -26,10 +26,15 @@ class TextOut : public OutStream {
     bool ok = flush();
     // A stream that failed is dropped unclosed: a replacement leaves no trace.
     if (!ok) {
+      why_ = inner_->failure();
       inner_.reset();
       return false;
     }
     return inner_->close();
+  }
+  std::string failure() override { return inner_ ? inner_->failure() : why_; }
+  void watch(std::function<bool()> stop) override {
+    if (inner_) inner_->watch(std::move(stop));
   }
 
  private:
@@ -42,6 +47,7 @@ class TextOut : public OutStream {
   }
   std::unique_ptr<OutStream> inner_;
   std::string buf_;
+  std::string why_;  // the failure of the stream dropped
   bool failed_ = false;
 };
 
@@ -78,7 +84,7 @@ class ScreenOut : public OutStream {
 
 std::unique_ptr<OutStream> openlisting(Dos& dos, std::string_view name) {
   if (samedosname(name, "CON:")) return std::make_unique<ScreenOut>(dos.con);
-  auto inner = samedosname(name, "PRN:") ? dos.files.printer() : dos.files.replace(name);
+  auto inner = samedosname(name, "PRN:") ? dos.files.printer() : dos.files.listing(name);
   if (!inner) return nullptr;
   return std::make_unique<TextOut>(std::move(inner));
 }

@@ -52,11 +52,30 @@ bool abortasked(platform::Console& con, int def) {
   return false;
 }
 
+void watchbreak(platform::Console& con, platform::OutStream& out) {
+  out.watch([&con] {
+    con.checkbreak();
+    return platform::Console::breakflag != 0;
+  });
+}
+
 void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter) {
-  if (!out.close() || !ok)
+  // The end of a listing waits for a printer that takes no more only until a
+  // break is answered Yes; a listing already broken off waits no more.
+  if (platform::Console::breakflag)
+    out.watch([] { return true; });
+  else
+    out.watch([&con, given = false]() mutable { return given = given || abortasked(con, -1); });
+  bool closed = out.close();
+  if (closed && ok) {
+    if (letter == 'S') console::hitkey(con);
+    return;
+  }
+  std::string why = out.failure();
+  if (why.empty())
     con.print("%cOutput error (full disk?)\n", platform::kBel);
-  else if (letter == 'S')
-    console::hitkey(con);
+  else
+    con.print("%c%s\n", platform::kBel, why.c_str());
 }
 
 const char* monthname(int month) {

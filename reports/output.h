@@ -34,8 +34,13 @@ void readyprinter(platform::Console& con);
 /// forgotten.
 bool abortasked(platform::Console& con, int def);
 
+/// While out waits for a printer that takes no more, a break typed ends the
+/// wait: the listing goes on to its next entry, where the break is asked about.
+void watchbreak(platform::Console& con, platform::OutStream& out);
+
 /// Closes a finished listing (ok: no write failed): "Output error (full
-/// disk?)" on any failure, else for the screen the key to return to the menu.
+/// disk?)" on a failed write, the spooler's own failure when it failed, else for the screen the key
+/// to return to the menu.
 void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter);
 
 /// "January" .. "December"; "illegal month" outside 1..12.

@@ -41,7 +41,9 @@ bool readint(std::string_view s, size_t& at, int& out) {
   return true;
 }
 
-// Reads "%d/%d/%d" into a packed date for 19yy: years below 80 count as 80.
+// Reads "%d/%d/%d" into a packed date. Two-digit years 80-99 are 1980-1999
+// and 00-79 are 2000-2079; a year of four digits is taken as typed. A year a
+// DOS date cannot hold is refused rather than moved.
 std::optional<uint16_t> readdate(std::string_view s) {
   int n[3];
   size_t at = 0;
@@ -52,8 +54,13 @@ std::optional<uint16_t> readdate(std::string_view s) {
     }
     if (!readint(s, at, n[k])) return std::nullopt;
   }
-  int month = n[0], day = n[1], year = n[2] < 80 ? 80 : n[2];
-  return uint16_t(unsigned(year - 80) * 512 + unsigned(month) * 32 + unsigned(day & 31));
+  int month = n[0], day = n[1], year = n[2];
+  if (year >= 0 && year < 80)
+    year += 2000;
+  else if (year >= 80 && year < 100)
+    year += 1900;
+  if (year < 1980 || year > 2107) return std::nullopt;
+  return uint16_t(unsigned(year - 1980) * 512 + unsigned(month) * 32 + unsigned(day & 31));
 }
 
 // Option 4 or 7: no pattern selects the files without one; otherwise the
@@ -93,7 +100,7 @@ bool askoption(platform::Console& con, int option) {
                                 "Enter latest date (MM/DD/YY): "};
       for (int k = 0; k < 2; k++) {
         con.print("%s", prompts[k]);
-        auto reply = console::getname(con, 9, 0);
+        auto reply = console::getname(con, 11, 0);  // 12/31/1999 fits
         auto date = reply ? readdate(reply->str()) : std::nullopt;
         if (!date) {
           console::what(con);

@@ -63,7 +63,12 @@ TEST_F(Select, Criteria) {
       {"7\n*\n", "READ.ME X.ARC"},
       {"7\n\n", "COMMAND.COM LETTER A.TXT Z.TXT GAME.EXE ARC.EXE COMMAND.COM"},
       {"5\n01/01/86\n12/31/86\n", "COMMAND.COM LETTER X.ARC A.TXT Z.TXT GAME.EXE"},
-      {"5\n1/1/5\n12/31/85\n", "READ.ME"},  // 1/1/5 is 1/1/80
+      // Two-digit years 80-99 are 1980-1999, 00-79 are 2000-2079; four digits as typed.
+      {"5\n1/1/80\n12/31/85\n", "READ.ME"},
+      {"5\n1/1/00\n12/31/27\n", "COMMAND.COM"},
+      {"5\n2/3/1\n2/3/2001\n", "COMMAND.COM"},
+      {"5\n12/31/1986\n12/31/2107\n", "GAME.EXE ARC.EXE COMMAND.COM"},
+      {"5\n1/1/1980\n12/31/99\n", "COMMAND.COM READ.ME LETTER X.ARC A.TXT Z.TXT GAME.EXE ARC.EXE"},
       {"6\n\n\n", "COMMAND.COM READ.ME LETTER X.ARC A.TXT Z.TXT GAME.EXE ARC.EXE"},
       {"6\n11\n4999\n", "COMMAND.COM A.TXT Z.TXT GAME.EXE ARC.EXE"},
       {"3,1\nWORK\n*.*\n", "COMMAND.COM READ.ME LETTER"},
@@ -98,6 +103,21 @@ TEST_F(Select, RefusedAndAbandonedDialogs) {
       {"1\n\n", "\x1b[K1\nEnter file selection spec: \n", 1, {1}},
       {"5,3\n1/2\n", "\x1b[K5,3\nEnter earliest date (MM/DD/YY): \x1b[K1/2\n\n\aWhat?\n", 2, {5}},
       {"5\n\n", "\x1b[K5\nEnter earliest date (MM/DD/YY): \n\n\aWhat?\n", 1, {5}},
+      // Years DOS dates cannot hold are refused, not moved to the nearest one.
+      {"5\n1/1/1979\n",
+       "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/1979\n\n\aWhat?\n",
+       1,
+       {5}},
+      {"5\n1/1/80\n1/1/2108\n",
+       "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/80\n"
+       "Enter latest date (MM/DD/YY): \x1b[K1/1/2108\n\n\aWhat?\n",
+       1,
+       {5}},
+      {"5\n1/1/100\n",
+       "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/100\n\n\aWhat?\n",
+       1,
+       {5}},
+      {"5\n1/1/-1\n", "\x1b[K5\nEnter earliest date (MM/DD/YY): \x1b[K1/1/-1\n\n\aWhat?\n", 1, {5}},
   };
   const std::string head = kSelect;
   for (const auto& c : cases) {
@@ -147,8 +167,12 @@ TEST_F(Select, DateReplies) {
   } cases[] = {
       {"01/01/86", 6 << 9 | 1 << 5 | 1},
       {"12/31/86", 6 << 9 | 12 << 5 | 31},
-      {"1/1/5", 1 << 5 | 1},
-      {"1/1/79", 1 << 5 | 1},
+      {"1/1/5", 25 << 9 | 1 << 5 | 1},
+      {"1/1/00", 20 << 9 | 1 << 5 | 1},
+      {"1/1/79", 99 << 9 | 1 << 5 | 1},
+      {"1/1/1980", 1 << 5 | 1},
+      {"12/31/1999", 19 << 9 | 12 << 5 | 31},  // ten characters
+      {"12/31/2107", 127 << 9 | 12 << 5 | 31},
       {"2/29/99", 19 << 9 | 2 << 5 | 29},
       {"3/ 4/ 87", 7 << 9 | 3 << 5 | 4},
       {"3/33/87", 7 << 9 | 3 << 5 | 1},  // the day is taken AND 31

@@ -92,6 +92,7 @@ void vollist(platform::Dos& dos) {
     con.print("Unable to open %s for output\n", platform::shown(target->name).c_str());
     return;
   }
+  watchbreak(con, *out);
   endlisting(con, *out, listvolumes(con, *out, target->letter, order), target->letter);
 }
 

@@ -74,7 +74,11 @@ bool greet(Console& con) {
 // Ends the run when no key will ever come again, keeping unsaved work.
 [[noreturn]] void endofinput(platform::Dos& dos) {
   std::fflush(stdout);
-  std::fputs("\ndornavik: the keyboard input has ended, so the program cannot go on.\n", stderr);
+  std::string sig = dos.con.endsignal();
+  if (sig.empty())
+    std::fputs("\ndornavik: the keyboard input has ended, so the program cannot go on.\n", stderr);
+  else
+    std::fprintf(stderr, "\ndornavik: %s has ended the run.\n", sig.c_str());
   if (cat.unsaved && cat.nfiles > 0) {
     if (auto name = catalogue::rescue(dos))
       std::fprintf(stderr, "dornavik: the unsaved catalogue was written to %s\n", name->c_str());

@@ -31,6 +31,7 @@ class FaultyFiles : public Files {
   std::unique_ptr<OutStream> replace(std::string_view typed) override;
   std::unique_ptr<OutStream> printer() override;
   bool exists(std::string_view typed) override { return inner_.exists(typed); }
+  std::string whynot(std::string_view typed) override { return inner_.whynot(typed); }
   bool remove(std::string_view typed) override { return !failremove && inner_.remove(typed); }
   bool rename(std::string_view from, std::string_view to) override {
     return !failrename && inner_.rename(from, to);

@@ -70,6 +70,10 @@ std::unique_ptr<InStream> MemFiles::openread(std::string_view typed) {
   return readstring(it->second);
 }
 
+std::string MemFiles::whynot(std::string_view typed) {
+  return files.count(key(typed)) ? "" : "No such file or directory";
+}
+
 std::unique_ptr<OutStream> MemFiles::create(std::string_view typed) {
   return std::make_unique<MemOut>(files[key(typed)]);
 }

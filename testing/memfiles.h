@@ -22,6 +22,7 @@ class MemFiles : public Files {
   /// The printer appends to the entry "PRN:".
   std::unique_ptr<OutStream> printer() override;
   bool exists(std::string_view typed) override;
+  std::string whynot(std::string_view typed) override;
   bool remove(std::string_view typed) override;
   bool rename(std::string_view from, std::string_view to) override;
 

@@ -38,6 +38,9 @@ class ScriptConsole : public Console {
   bool drained() const { return keys_.empty(); }
 
   std::string out;
+  /// As if this signal had come: the input has ended.
+  std::string signal;
+  std::string endsignal() const override { return signal; }
 
  protected:
   bool nextkey(Key& k) override;

@@ -54,3 +54,10 @@ def sample():
          file("NOTES", "TXT", 0, 1, None, "Docs"),
          file("PACMAN", "ARC", 1, 2, "arcade games", None),
          file("PACMAN", "EXE", 0x8001, 3, "inside the archive", "Games")])
+
+
+def many(n):
+    """One disk BIG with n files F0000.DAT ... in its root: a listing longer
+    than any terminal or pipe holds."""
+    return database([volume("BIG", n, 0)], [subdir(0, "Root")],
+                    [file("F%04d" % k, "DAT", 0, 0) for k in range(n)])

@@ -112,6 +112,12 @@ class Case(unittest.TestCase):
         status, _ = s.wait()
         self.assertEqual(status, 0)
 
+    def load(self, s):
+        """G with the default database at the menu, and the menu again."""
+        s.send("g\r")
+        s.expect("\n\nLoading...\n")
+        s.expect(PROMPT)
+
     def path(self, name):
         return os.path.join(self.dir, name)
 

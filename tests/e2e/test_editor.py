@@ -6,7 +6,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dbbytes import database, file, subdir, volume  # noqa: E402
-from harness import BEL, PROMPT, Case, configbytes, main  # noqa: E402
+from harness import BEL, DORNAVIK, PROMPT, Case, configbytes, main  # noqa: E402
 
 KEYS = {"F1": "\x1bOP", "F2": "\x1bOQ", "F3": "\x1bOR", "F4": "\x1bOS", "F5": "\x1b[15~",
         "F6": "\x1b[17~", "F7": "\x1b[18~", "F8": "\x1b[19~", "F9": "\x1b[20~",
@@ -25,6 +25,30 @@ def sample():
          file("TOOLS", "ARC", 0, 1, "old comment", "old category"),
          file("GREP", "COM", 0x8000, 1),
          file("NOTES", "TXT", 0, 1)])
+
+
+# A job-control shell in brief: the program in its own process group in
+# the foreground; at a stop it writes "stopped", and continues it once that
+# file is gone.
+JOBS = """import os, signal, sys, time
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+while True:
+    _, st = os.waitpid(pid, os.WUNTRACED)
+    if not os.WIFSTOPPED(st):
+        sys.exit(os.waitstatus_to_exitcode(st))
+    open("stopped", "w").close()
+    while os.path.exists("stopped"):
+        time.sleep(0.02)
+    os.tcsetpgrp(0, pid)
+    os.killpg(pid, signal.SIGCONT)
+"""
 
 
 class Editor(Case):
@@ -141,6 +165,35 @@ class Editor(Case):
         s.send(" more")
         s.expect(" more")
         self.key(s, "F5", SHOWN)
+        self.key(s, "F10", END)
+        s.expect(PROMPT)
+        self.quit(s, warn=True)
+
+    def test_redrawn_after_ctrl_z_and_fg_without_a_key(self):
+        # Ctrl-Z stops only a job of a shell with job control: this one is a
+        # stand-in that puts the run in its own group, then continues it (fg)
+        # once the test takes away the file it writes at the stop.
+        self.write("jobs.py", JOBS.encode())
+        self.write("DORNAVIK.DIR", sample())
+        s = self.start(program="/usr/bin/python3 jobs.py " + DORNAVIK)
+        s.expect(PROMPT)
+        s.send("g\r")
+        s.expect(PROMPT)
+        self.editor(s)
+        s.send("typed")
+        s.expect("typed")
+        s.send("\x1a")
+        for _ in range(200):
+            if os.path.exists(self.path("stopped")):
+                break
+            time.sleep(0.02)
+        else:
+            self.fail("Ctrl-Z did not stop the run")
+        os.unlink(self.path("stopped"))  # fg
+        s.expect("\x1b[H\x1b[2J")  # drawn again before any key
+        s.expect("\x1b[12;14Htyped\x1b[K\x1b[12;19H")
+        s.send(" more")
+        s.expect(" more")
         self.key(s, "F10", END)
         s.expect(PROMPT)
         self.quit(s, warn=True)

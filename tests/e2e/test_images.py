@@ -1,4 +1,5 @@
-"""ImageDisk, TeleDisk, CopyQM and CFI images in drive A: catalogued like the raw disk."""
+"""ImageDisk, TeleDisk, CopyQM, CFI, DMK, MSA and D88 images, and an Atari .ST, in drive A:
+catalogued like the raw disk."""
 import os
 import shutil
 import subprocess
@@ -8,10 +9,41 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import BEL, PROMPT, Case, configbytes, main  # noqa: E402
 
 HIT = "\nHit SPACE bar to read next disk, any other key if done: "
-TOOLS = ("mformat", "mcopy", "mmd", "mattrib", "arc", "dsktrans")
+TOOLS = ("mformat", "mcopy", "mmd", "mattrib", "arc", "dsktrans", "dsk2dmk", "hmsa")
 # dsktrans's output types and the names the images get.
 FORMATS = (("imd", "DISK.IMD"), ("tele", "DISK.TD0"), ("copyqm", "DISK.CQM"),
            ("cfi", "DISK.CFI"))
+# Read-only images made by other tools (dsk2dmk, hmsa) or written here (D88).
+CONTAINERS = ("DISK.DMK", "DISK.MSA", "DISK.D88")
+
+
+def d88(raw, heads=2, per_track=9):
+    """A 2DD D88 image of a raw disk of 512-byte sectors, as its public description has it."""
+    track = per_track * 512
+    body = b""
+    offsets = []
+    for t in range(len(raw) // track):
+        offsets.append(0x2B0 + len(body))
+        for s in range(per_track):
+            data = raw[t * track + s * 512:t * track + (s + 1) * 512]
+            body += bytes([t // heads, t % heads, s + 1, 2]) + per_track.to_bytes(2, "little")
+            body += bytes(8) + len(data).to_bytes(2, "little") + data
+    head = b"DORNAVIK".ljust(0x1B, b"\0") + b"\x10" + (0x2B0 + len(body)).to_bytes(4, "little")
+    table = b"".join(o.to_bytes(4, "little") for o in offsets)
+    return (head + table).ljust(0x2B0, b"\0") + body
+
+
+def atari(raw):
+    """The raw disk with an Atari boot sector: no jump, no 55AAh, 0 reserved sectors, media 0."""
+    img = bytearray(raw)
+    img[0:3] = bytes(3)
+    img[510:512] = bytes(2)
+    img[14:16] = bytes(2)
+    img[21] = 0
+    per_fat = int.from_bytes(img[22:24], "little")
+    for f in range(img[16]):
+        img[512 + f * per_fat * 512] = 0
+    return bytes(img)
 
 
 def run(*args, cwd=None):
@@ -26,7 +58,7 @@ def shown(text):
 
 class Images(Case):
     def setUp(self):
-        super().setUp()
+        Case.setUp(self)  # also the setUp of test_captures.Captures
         for t in TOOLS:
             self.assertTrue(shutil.which(t), t + " is not installed (tools/test installs it)")
         work = self.path("work")
@@ -50,6 +82,14 @@ class Images(Case):
         run("mattrib", "-i", img, "+r", "::ONE.TXT")
         for otype, name in FORMATS:
             run("dsktrans", "-otype", otype, img, self.path(name))
+        run("dsk2dmk", img, self.path("DISK.DMK"))
+        shutil.copy(img, self.path("disk.st"))
+        subprocess.run(("hmsa", "disk.st"), cwd=self.path(""), capture_output=True)  # exits 1
+        os.rename(self.path("disk.msa"), self.path("DISK.MSA"))
+        with open(img, "rb") as f:
+            raw = f.read()
+        self.write("DISK.D88", d88(raw))
+        self.write("ATARI.ST", atari(raw))
 
     def catalogue(self, image, db):
         """A, SPACE and W with the image in drive A; the database bytes and what A printed."""
@@ -78,13 +118,13 @@ class Images(Case):
         want, shown = self.catalogue(self.path("raw.img"), "RAW.DIR")
         self.assertIn("Volume name: ARCHIVE86  ", shown)
         self.assertEqual(want.count(b"TWO\x00\x00\x00\x00\x00\x00DAT"), 2)  # one an .ARC member
-        for _, name in FORMATS:
+        for name in [n for _, n in FORMATS] + list(CONTAINERS) + ["ATARI.ST"]:
             got, seen = self.catalogue(self.path(name), name.replace(".", "") + ".DIR")
             self.assertEqual(seen, shown, name)
             self.assertEqual(got, want, name)
 
     def test_l_shows_the_label_and_writes_nothing(self):
-        for _, name in FORMATS:
+        for name in [n for _, n in FORMATS] + list(CONTAINERS):
             before = self.read(name)
             s = self.start(env={"TAVO_A": self.path(name)}, config=configbytes(arc=True))
             s.expect(PROMPT)
@@ -125,6 +165,28 @@ class Images(Case):
         s.expect(note)
         self.assertIn(shown(HIT + "\n" + note), s.seen)  # on a line of its own
         s.expect("Drive A: %s: the image is cut short inside \\GAMES\n" % self.path("HOLE.IMD"))
+        s.expect("A:\\DOCS\\*.*")  # the next folder is still read
+        s.expect(HIT)
+        s.send("\r")
+        s.expect(PROMPT)
+        self.quit(s, warn=True)
+
+    def test_a_sector_failing_its_crc_in_a_dmk_is_a_bad_sector(self):
+        raw = self.read("raw.img")
+        games = next(n for n in range(1, len(raw) // 512)
+                     if raw[n * 512:n * 512 + 12] == b".          \x10")
+        dmk = bytearray(self.read("DISK.DMK"))
+        at = dmk.find(b"\xfb" + raw[games * 512:(games + 1) * 512])
+        self.assertGreater(at, 0)
+        dmk[at + 100] ^= 0xFF  # the data no longer agree with their CRC
+        s = self.adding("CRC.DMK", bytes(dmk))
+        path = self.path("CRC.DMK")
+        note = "Drive A: %s: the DMK image holds 1 sector whose data fail their CRC\n" % path
+        s.expect(note)
+        self.assertIn(shown(HIT + "\n" + note), s.seen)  # on a line of its own
+        s.expect("Drive A: %s: the DMK image: sector %d is missing and read as bad\n"
+                 % (path, games))
+        s.expect("Drive A: %s: the image is cut short inside \\GAMES\n" % path)
         s.expect("A:\\DOCS\\*.*")  # the next folder is still read
         s.expect(HIT)
         s.send("\r")

@@ -119,7 +119,9 @@ class Merge(Case):
         os.mkdir(self.path("FOLDER.DIR"))
         cases = [
             ([""], "Need a file name!"),
-            (["NONE.DIR"], "Can't open file"),
+            (["NONE.DIR"], "Can't open file NONE.DIR: No such file or directory"),
+            (["FOLDER.DIR"], "Can't open file FOLDER.DIR: Is a directory"),
+            (["ONE.DIR", "NODIR/TWO.DIR"], "Can't open file NODIR/TWO.DIR: No such file or directory"),
             (["JUNK.DIR"], "Not a DORNAVIK database!"),
             (["ONE.DIR", ""], "Need a file name!"),
             (["ONE.DIR", "ONE.DIR", ""], "Need a file name!"),

@@ -1,5 +1,6 @@
 """S, F, P, B and V on a catalogue read from real floppy images: the listings,
 byte for byte, on the screen, in files and on the printer."""
+import fcntl
 import os
 import re
 import shutil
@@ -7,10 +8,12 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import BEL, BOLD, DORNAVIK, NORMAL, PROMPT, configbytes, main  # noqa: E402
+import dbbytes as db  # noqa: E402
+from harness import BEL, BOLD, DORNAVIK, NORMAL, PROMPT, Case, configbytes, main  # noqa: E402
 from test_scan import HIT, Scan, run  # noqa: E402
 
 START = "@1987-03-07 14:00:09"
@@ -248,6 +251,159 @@ class Printer(Reports):
         self.quit(s)
 
 
+class Targets(Reports):
+    """Listing names that stand for something other than a plain file."""
+
+    def typed(self, s, name):
+        s.send("P")
+        s.expect("P\n" + SORTS)
+        s.send("3,4,1,2\r")
+        s.expect(TARGET)
+        s.send("d")
+        s.expect("\nEnter disk file name: ")
+        s.send(name + "\r")
+
+    def test_a_fifo_typed_in_any_case_is_written_to_not_shadowed(self):
+        os.mkfifo(self.path("fifo"))
+        s = self.catalogued()
+        reader = os.open(self.path("fifo"), os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            self.typed(s, "fifo")
+            s.expect(SELECT)
+            s.send("0\r")
+            self.back(s, "\x1b[K0\n")
+            got = os.read(reader, 65536)
+        finally:
+            os.close(reader)
+        want = (title() + COLUMNS + self.BLETTER + self.BREADME + self.COMMAND + self.README +
+                self.LETTER + self.ONE + self.tarc() + self.TWO)
+        self.assertEqual(got, crlf(want))
+        # Nobody reads it now: refused at once, not waited for.
+        self.typed(s, "FIFO")
+        self.back(s, "\x1b[KFIFO\n\n" + BEL + "Unable to open FIFO for output\n")
+        self.assertEqual([n for n in os.listdir(self.dir) if n.lower() == "fifo"], ["fifo"])
+        self.quit(s)
+
+    def test_wildcards_in_a_listing_name_are_refused(self):
+        s = self.catalogued()
+        for name in ("a*.lst", "list?.txt"):
+            self.typed(s, name)
+            self.back(s, "\n" + BEL + "Unable to open %s for output\n" % name.upper())
+        self.assertEqual([n for n in os.listdir(self.dir) if "*" in n or "?" in n], [])
+        self.quit(s)
+
+
+class Stalled(Case):
+    """A printer FIFO that holds one page and whose reader stops reading."""
+
+    def setUp(self):
+        super().setUp()
+        self.write("DORNAVIK.DIR", db.many(900))
+        os.mkfifo(self.path("paper"))
+        self.reader = os.open(self.path("paper"), os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, self.reader)
+        fcntl.fcntl(self.reader, 1031, 4096)  # F_SETPIPE_SZ: the smallest pipe there is
+
+    def loaded(self, env):
+        s = self.start(env=env)
+        s.expect(PROMPT)
+        self.load(s)
+        return s
+
+    def toprinter(self, s):
+        s.send("P")
+        s.expect(SORTS)
+        s.send("0\r")
+        s.expect(TARGET)
+        s.send("p")
+
+    def printing(self, s, select="0", spec=None):
+        self.toprinter(s)
+        s.expect(SELECT)
+        s.send(select + "\r")
+        if spec:
+            s.expect("Enter file selection spec: ")
+            s.send(spec + "\r")
+        s.expect(READY)
+        s.send(" ")
+        time.sleep(0.3)  # into the wait for the printer
+
+    def broken_off(self, s):
+        """Ctrl-C and Yes: the rest is dropped and the menu is back, no error."""
+        s.send("\x03")
+        s.expect("^C\nAbort printing (Y/N)?  \b")
+        s.send("y")
+        s.expect("y\n")
+        s.expect(PROMPT)
+        self.assertNotIn(b"Output error", s.seen)
+        self.quit(s)
+
+    def drain(self):
+        """Reads the FIFO in the background until the returned stop() is called;
+        stop() gives what was read."""
+        got, done = [], threading.Event()
+
+        def read():
+            while True:
+                try:
+                    chunk = os.read(self.reader, 65536)
+                except BlockingIOError:
+                    chunk = b""
+                got.append(chunk)
+                if not chunk:  # empty now; the listing is over once stop() says so
+                    if done.is_set():
+                        return
+                    time.sleep(0.01)
+
+        t = threading.Thread(target=read)
+        t.start()
+
+        def stop():
+            done.set()
+            t.join()
+            return b"".join(got)
+        return stop
+
+    def test_a_fifo_nobody_reads_is_no_printer(self):
+        os.mkfifo(self.path("nobody"))
+        s = self.loaded({"TAVOPRN": self.path("nobody")})
+        self.toprinter(s)
+        s.expect("p\n" + BEL + "Unable to open PRN: for output\n")
+        s.expect(PROMPT)
+        self.quit(s)
+
+    def test_break_while_the_printer_takes_nothing(self):
+        s = self.loaded({"TAVOPRN": self.path("paper")})
+        self.printing(s)
+        s.send("\x03")
+        s.expect("^C\nAbort printing (Y/N)?  \b")
+        s.send("n")
+        s.expect("n\n")
+        # Going on: the reader reads again, and nothing was lost on the way.
+        stop = self.drain()
+        s.expect(PROMPT)
+        paper = stop()
+        self.assertEqual(paper.count(b"DAT  "), 900)
+        self.assertTrue(paper.endswith(b"F0899    DAT    1234   3/14/85  12:30:14  BIG"
+                                       b"         Root\r\n"))
+        # Broken off: the rest is dropped and the menu is back.
+        self.printing(s)
+        self.broken_off(s)
+
+    def test_break_while_the_end_of_a_listing_waits(self):
+        # The pipe is full before the listing starts; its one line waits at the close.
+        writer = os.open(self.path("paper"), os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            while True:
+                os.write(writer, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        os.close(writer)
+        s = self.loaded({"TAVOPRN": self.path("paper")})
+        self.printing(s, select="1", spec="f0001.dat")
+        self.broken_off(s)
+
+
 # A queue whose device is a file. CUPS writes to a file only through a filter,
 # so the model is a pass-through: gziptoany hands on the bytes as they come.
 PASS_PPD = """*PPD-Adobe: "4.3"
@@ -396,6 +552,23 @@ class Spooler(Reports):
         self.back(s, "\n")
         time.sleep(1)
         self.assertNotIn(b"lp:", s.seen)
+        self.quit(s)
+
+
+class FailingSpooler(Reports):
+    def test_lp_that_fails_is_told_with_its_message_and_status(self):
+        os.mkdir(self.path("bin"))
+        with open(self.path("bin/lp"), "w") as f:
+            f.write("#!/bin/sh\necho 'lp: Error - no default destination available.' >&2\n"
+                    "exit 1\n")
+        os.chmod(self.path("bin/lp"), 0o755)
+        s = self.catalogued(env={"PATH": self.path("bin") + ":/usr/bin:/bin"})
+        self.listing(s, "P", "1", "p")
+        s.expect(READY)
+        s.send(" ")
+        self.back(s, "\r\x1b[K" + BEL + "Print spooler lp failed (exit status 1): "
+                  "lp: Error - no default destination available.\n")
+        self.assertNotIn(b"Output error", s.seen)
         self.quit(s)
 
 

@@ -2,6 +2,7 @@
 import os
 import signal
 import subprocess
+import time
 
 import dbbytes as db
 from harness import BEL, DORNAVIK, PROMPT, Case, Session, configbytes, main
@@ -34,7 +35,8 @@ class Terminal(Case):
         s.expect(PROMPT)
         self.send_signal(s, signal.SIGTERM)
         status, rest = s.wait()
-        self.assertIn(b"the keyboard input has ended", rest)
+        self.assertIn(b"\r\ndornavik: SIGTERM has ended the run.\r\n", rest)
+        self.assertNotIn(b"keyboard input", rest)
         self.assertIn(b"status 1", rest)
         self.assertIn(b" icanon ", rest)
 
@@ -73,11 +75,36 @@ class Terminal(Case):
                 s.expect(PROMPT)
                 self.send_signal(s, sig)
                 status, rest = s.wait()
-                self.assertIn(b"the unsaved catalogue was written to DORNAVIK.RES", rest)
+                self.assertIn(b"dornavik: %s has ended the run.\r\n"
+                              b"dornavik: the unsaved catalogue was written to DORNAVIK.RES"
+                              % sig.name.encode(), rest)
                 self.assertIn(b"status 1", rest)
                 self.assertIn(b" icanon ", rest)
                 self.assertEqual(self.read("DORNAVIK.RES"),
                                  db.sample().replace(b"GAMES      ", b"PLAY       "))
+
+    def test_a_signal_stops_a_long_listing_at_its_next_entry(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(sig=sig.name):
+                self.write("DORNAVIK.DIR", db.many(2500))
+                s = self.start(env={"TAVOCORE": "2000000"}, config=configbytes(maxfiles=3000))
+                self.load(s)
+                s.send("nBIG\rHUGE\r")
+                s.expect("Name changed to HUGE        in database.\n")
+                s.expect(PROMPT)
+                s.send("P0\rs0\r")
+                s.expect("F0000    DAT")
+                # The terminal takes no more until read: the listing waits in a
+                # write when the signal comes.
+                time.sleep(0.5)
+                os.kill(s.child.pid, sig)
+                status, rest = s.wait()
+                self.assertEqual(status, 1)
+                self.assertFalse(b"F2499" in rest, "the whole listing was printed")
+                self.assertIn(b"\r\ndornavik: %s has ended the run.\r\n"
+                              b"dornavik: the unsaved catalogue was written to DORNAVIK.RES"
+                              % sig.name.encode(), rest)
+                os.remove(self.path("DORNAVIK.RES"))
 
     def jobshell(self):
         """An interactive bash with job control running dornavik in the foreground."""
@@ -89,9 +116,7 @@ class Terminal(Case):
         s.expect("$ ")
         s.send(DORNAVIK + "\r")
         s.expect(PROMPT)
-        s.send("g\r")
-        s.expect("\n\nLoading...\n")
-        s.expect(PROMPT)
+        self.load(s)
         return s
 
     def resumes_raw(self, s):
