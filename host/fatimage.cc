@@ -91,7 +91,7 @@ class FileSource : public Source {
   int fd_, wfd_ = -1;
   uint64_t size_;
   bool device_;
-  std::vector<uint8_t> window_;       // the bytes of the image from winat_ on
+  std::vector<uint8_t> window_;      // the bytes of the image from winat_ on
   uint64_t winat_ = 0, winlen_ = 0;  // winlen_ bytes held (0: none)
 };
 
