@@ -25,17 +25,8 @@ int wildmatch(const char* pattern, const char* name) {
   }
 }
 
-Outcome fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext) {
-  auto reply = getname(con, 13, 1);
-  if (!reply) return Outcome::abandoned;
-  auto newname = platform::CoreText::make("", 9);
-  std::optional<platform::CoreText> newext;
-  if (newname) newext = platform::CoreText::make("", 4);
-  if (!newname || !newext) {
-    con.print("%cOut of core in fnparse\n", platform::kBel);
-    return Outcome::abandoned;
-  }
-  const std::string r(reply->str());
+FileSpec splitspec(std::string_view typed) {
+  const std::string r(typed);
   std::string n = r.substr(0, 8);
   for (size_t i = 0; i < n.size(); i++) {
     if (n[i] == '.') {
@@ -52,8 +43,28 @@ Outcome fnparse(platform::Console& con, platform::CoreText& name, platform::Core
     e = r.substr(dot + 1, 3);
     if (auto star = e.find('*'); star != std::string::npos) e.resize(star + 1);
   }
-  newname->assign(n);
-  newext->assign(e);
+  return {n, e};
+}
+
+bool specmatch(const FileSpec& spec, std::string_view dotname) {
+  auto [name, ext] = platform::splitext(dotname);
+  return wildmatch(spec.name.c_str(), std::string(name).c_str()) &&
+         wildmatch(spec.ext.c_str(), std::string(ext).c_str());
+}
+
+Outcome fnparse(platform::Console& con, platform::CoreText& name, platform::CoreText& ext) {
+  auto reply = getname(con, 13, 1);
+  if (!reply) return Outcome::abandoned;
+  auto newname = platform::CoreText::make("", 9);
+  std::optional<platform::CoreText> newext;
+  if (newname) newext = platform::CoreText::make("", 4);
+  if (!newname || !newext) {
+    con.print("%cOut of core in fnparse\n", platform::kBel);
+    return Outcome::abandoned;
+  }
+  FileSpec spec = splitspec(reply->str());
+  newname->assign(spec.name);
+  newext->assign(spec.ext);
   name = std::move(*newname);
   ext = std::move(*newext);
   return Outcome::done;

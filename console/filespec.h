@@ -3,6 +3,9 @@
 // comment editor, the scan (COMMAND.COM) and the configuration's exception list.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "console/conio.h"
 #include "dos/console.h"
 #include "dos/core.h"
@@ -13,6 +16,15 @@ namespace console {
 /// "*" accepts any rest of the name; "?" any one character (or the end);
 /// letters compare without regard to case.
 int wildmatch(const char* pattern, const char* name);
+
+/// A file spec split into its name and extension patterns.
+struct FileSpec {
+  std::string name;  ///< up to the first ".", at most 8 characters, ending at a "*"
+  std::string ext;   ///< after the first ".", at most 3, ending at a "*"; empty without a "."
+};
+FileSpec splitspec(std::string_view typed);
+/// True when the name and extension of "NAME.EXT" match spec's, as wildmatch.
+bool specmatch(const FileSpec& spec, std::string_view dotname);
 
 /// Reads a file spec (at most 12 characters, upper case) and stores its name
 /// pattern (9-byte block) and extension pattern (4-byte block, empty without a

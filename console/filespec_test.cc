@@ -123,5 +123,26 @@ TEST(Fnparse, OutOfCoreKeepsPatterns) {
   platform::core().reset(platform::kCoreBudget);
 }
 
+// A typed pattern against NAME.EXT names, with the name and extension parts
+// each matched as wildmatch matches them.
+TEST(Specmatch, Table) {
+  static const struct {
+    const char* typed;
+    const char* name;
+    bool result;
+  } cases[] = {
+      {"*.EXE", "PKZIP.EXE", true},  {"*.exe", "pkzip.EXE", true},
+      {"*.EXE", "PKZIP.COM", false}, {"*.EXE", "EXE", false},
+      {"WP?.*", "WP5.EXE", true},    {"WP?.*", "WP.EXE", true},
+      {"WP?.*", "WP51.EXE", false},  {"WP?.*", "WP5", true},
+      {"README", "README", true},    {"README", "README.TXT", false},
+      {"*", "README.TXT", false},    {"*.*", "README", true},
+      {"A*Z.T*", "ABC.TXT", true},   {"ABCDEFGHIJ.TXT", "ABCDEFGH.TXT", true},
+      {".*", ".PROFILE", true},      {"*.TXTX", "A.TXT", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(specmatch(splitspec(c.typed), c.name), c.result) << c.typed << " / " << c.name;
+}
+
 }  // namespace
 }  // namespace console

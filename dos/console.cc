@@ -122,20 +122,21 @@ uint8_t Console::readnoecho() {
   return dosread(false);
 }
 
-void Console::vprint(const char* fmt, va_list ap) {
+std::string vformat(const char* fmt, va_list ap) {
   char small[512];
   va_list copy;
   va_copy(copy, ap);
   int n = std::vsnprintf(small, sizeof small, fmt, copy);
   va_end(copy);
-  if (n < 0) return;
-  if (size_t(n) < sizeof small) {
-    put(std::string_view(small, size_t(n)));
-    return;
-  }
-  std::vector<char> big(size_t(n) + 1);
-  std::vsnprintf(big.data(), big.size(), fmt, ap);
-  put(std::string_view(big.data(), size_t(n)));
+  if (n < 0) return {};
+  if (size_t(n) < sizeof small) return std::string(small, size_t(n));
+  std::string big(size_t(n), '\0');
+  std::vsnprintf(big.data(), big.size() + 1, fmt, ap);
+  return big;
+}
+
+void Console::vprint(const char* fmt, va_list ap) {
+  put(vformat(fmt, ap));
 }
 
 void Console::print(const char* fmt, ...) {

@@ -108,6 +108,9 @@ class Console {
   int pendingscan_ = -1;      // the scan code a DOS read still owes
 };
 
+/// printf into a string.
+std::string vformat(const char* fmt, va_list ap);
+
 /// How many keys all consoles have read so far: between two keys nothing the
 /// user does can have changed a disk, so the drives look at it once.
 uint64_t keysread();

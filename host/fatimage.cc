@@ -153,6 +153,8 @@ class FatDisk : public Disk {
     if (!s.ok && (device || src != file) && s.problem == "is empty")
       return Status::fail("holds no readable disk");
     if (!s.ok) return s;
+    auto* image = dynamic_cast<SectorImage*>(src.get());
+    format_ = device ? "device" : image ? image->format() : "raw";
     st_ = st;
     last_ = now;
     return {};
@@ -174,6 +176,7 @@ class FatDisk : public Disk {
                                  const std::string& name) override {
     return vol_ ? vol_->open(dirs, name) : nullptr;
   }
+  std::string format() const override { return format_; }
 
  private:
   // An image changed when its file did. A floppy in a device may have been
@@ -191,6 +194,7 @@ class FatDisk : public Disk {
   struct stat seen_ {};  // the status the drive just looked up, for the first ready()
   bool fresh_ = false;
   std::shared_ptr<Volume> vol_;
+  std::string format_;
   struct stat st_ {};
   std::chrono::steady_clock::time_point last_{};
 };

@@ -51,6 +51,9 @@ std::unique_ptr<Files> hostfiles(Drives& drives);
 /// spooler does.
 std::unique_ptr<OutStream> hostprinter();
 
+/// True when standard error is a terminal (a progress line is worth drawing).
+bool errorterminal();
+
 /// True when the host speaks UTF-8 (the character set of its locale, or of
 /// the locale's name when that locale is not installed): the terminal shows
 /// and file names carry text in UTF-8, else as code page 437 bytes.

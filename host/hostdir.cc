@@ -40,7 +40,7 @@ std::string folded(std::string_view name, bool utf8);
 
 // A directory's entries, and what could not be taken in.
 struct HostList {
-  std::vector<HostEntry> entries;    // files and directories, sorted by host name
+  std::vector<HostEntry> entries;    // files and directories sorted by host name, then any others
   std::vector<std::string> leftout;  // links left out: host name and why
   int error = 0;                     // errno when the directory could not be read
 };
@@ -106,10 +106,19 @@ HostList hostlist(const std::string& dir, bool root, const std::string* realroot
   std::sort(out.entries.begin(), out.entries.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.host < b.host; });
   std::sort(out.leftout.begin(), out.leftout.end());
-  std::vector<std::string> names;
-  for (const HostEntry& h : out.entries) names.push_back(h.host);
-  std::vector<Name11> shorts = shortnames(names);
-  for (size_t i = 0; i < out.entries.size(); ++i) out.entries[i].name = shorts[i];
+  // Files and folders get the short names the walk gives them; a FIFO or a
+  // device comes after them, so a short name both have is the walk's.
+  auto others = std::stable_partition(
+      out.entries.begin(), out.entries.end(),
+      [](const HostEntry& h) { return S_ISREG(h.st.st_mode) || S_ISDIR(h.st.st_mode); });
+  auto name = [](auto from, auto to) {
+    std::vector<std::string> names;
+    for (auto it = from; it != to; ++it) names.push_back(it->host);
+    std::vector<Name11> shorts = shortnames(names);
+    for (size_t i = 0; from != to; ++from, ++i) from->name = shorts[i];
+  };
+  name(out.entries.begin(), others);
+  name(others, out.entries.end());
   return out;
 }
 
@@ -306,6 +315,7 @@ class HostDirDisk : public Disk {
   }
 
   std::string hostroot() const override { return root_; }
+  std::string format() const override { return "folder"; }
 
  private:
   // The host names of the directories dirs names, from the root.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,15 +51,34 @@ class HostIn : public InStream {
   std::FILE* f_;
 };
 
+// The temporary files of replacements not yet finished. A run that ends in
+// the middle of one (a signal while a listing is written) takes them away, as
+// a stream destroyed unclosed does; the file they stand for stays as it was.
+std::set<std::string>& unfinished() {
+  static std::set<std::string> paths;
+  static bool atend = [] {
+    return std::atexit([] {
+             for (const std::string& p : paths) ::unlink(p.c_str());
+           }) == 0;
+  }();
+  (void)atend;
+  return paths;
+}
+
 class HostOut : public OutStream {
  public:
   // Written to path; when target is set, renamed over it on close.
   HostOut(int fd, std::string path, std::string target)
-      : fd_(fd), path_(std::move(path)), target_(std::move(target)) {}
+      : fd_(fd), path_(std::move(path)), target_(std::move(target)) {
+    if (!target_.empty()) unfinished().insert(path_);
+  }
   ~HostOut() override {
     if (fd_ >= 0) {
       ::close(fd_);
-      if (!target_.empty()) ::unlink(path_.c_str());
+      if (!target_.empty()) {
+        ::unlink(path_.c_str());
+        unfinished().erase(path_);
+      }
     }
   }
   bool write(const void* p, size_t n) override {
@@ -71,6 +91,7 @@ class HostOut : public OutStream {
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
     if (target_.empty()) return ok;
+    unfinished().erase(path_);
     if (ok && ::rename(path_.c_str(), target_.c_str()) == 0) return true;
     ::unlink(path_.c_str());
     return false;
@@ -250,9 +271,11 @@ class HostFiles : public Files {
     return std::make_unique<HostOut>(fd, w.path, "");
   }
 
-  // DOS created no file whose name held a wildcard.
+  // DOS created no file whose name held a wildcard. The folders before it are
+  // only found, never made: one the host named so may hold what is saved.
   static bool wild(std::string_view typed) {
-    return typed.find_first_of("*?") != std::string_view::npos;
+    std::string_view name = typed.substr(typed.find_last_of("\\/:") + 1);
+    return name.find_first_of("*?") != std::string_view::npos;
   }
 
   Where resolve(std::string_view typed) {

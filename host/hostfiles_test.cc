@@ -312,6 +312,24 @@ TEST_F(HostFilesTest, ListingsGoIntoFifosAndDevicesInPlace) {
   EXPECT_EQ(names, (std::vector<std::string>{"Sub", "fifo", "null"}));
 }
 
+// A FIFO or a device beside long names takes no short name a file or folder
+// has in the drive's walk: B:\LONGNA~1.TXT is the file the catalogue lists so.
+TEST_F(HostFilesTest, ShortNamesAreTheWalksWhateverElseTheFolderHolds) {
+  ASSERT_EQ(::mkfifo(p("host/longname_a.txt").c_str(), 0666), 0);
+  ASSERT_TRUE(t.sh("echo b > host/longname_b.txt"));
+  auto root = hostdirdisk(p("host"))->list({});
+  ASSERT_TRUE(root);
+  std::vector<std::string> walked;
+  for (const Entry& e : *root) walked.push_back(dotname(e.name));
+  EXPECT_EQ(walked, (std::vector<std::string>{"INNER", "LONGNA~1.TXT"}));
+  EXPECT_EQ(read("B:\\LONGNA~1.TXT"), "b\n");
+  EXPECT_EQ(read(p("host/LONGNA~1.TXT")), "b\n");
+  // The FIFO itself is still found by its own name, in any case.
+  auto out = files->listing(p("host/LONGNAME_A.TXT"));
+  EXPECT_FALSE(out);  // nobody reads it: refused, and no file beside it
+  EXPECT_FALSE(std::filesystem::exists(p("host/LONGNAME_A.TXT")));
+}
+
 TEST_F(HostFilesTest, OutputNamesWithWildcardsAreRefused) {
   for (const char* name : {"DATA/A*.LST", "DATA/?.LST", "DATA/SUB/DORNAVIK.DI?"}) {
     EXPECT_FALSE(files->listing(p(name))) << name;
@@ -320,6 +338,16 @@ TEST_F(HostFilesTest, OutputNamesWithWildcardsAreRefused) {
     EXPECT_FALSE(files->createnew(p(name))) << name;
   }
   EXPECT_EQ(read(p("Data/Sub/dornavik.dir")), "old\n");
+  // A folder the host named with one is no new file: what is in it can be saved.
+  ASSERT_TRUE(t.sh("mkdir 'Data/what?' && echo old > 'Data/what?/db.dir'"));
+  auto out = files->replace(p("DATA/WHAT?/DB.DIR"));
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->write("new"));
+  EXPECT_TRUE(out->close());
+  EXPECT_EQ(read(p("Data/what?/db.dir")), "new");
+  EXPECT_TRUE(files->createnew(p("DATA/WHAT?/DB.RES")));
+  EXPECT_FALSE(files->create(p("DATA/WHAT?/DB*.LST")));
+  std::filesystem::remove_all(p("Data/what?"));
   size_t n = 0;
   for (auto& e : std::filesystem::directory_iterator(p("Data"))) n += e.path() != p("Data/Sub");
   EXPECT_EQ(n, 0u);

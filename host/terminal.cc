@@ -69,8 +69,10 @@ void rawagain() {
 void onbreak(int) {
   Console::breakflag = 1;
 }
+// The first signal is the one that ends the run; one that comes while it
+// ends changes nothing.
 void onhangup(int sig) {
-  hungup = sig;
+  if (!hungup) hungup = sig;
 }
 
 // A stop (Ctrl-Z, or SIGTSTP from outside) leaves the terminal as the shell
@@ -275,6 +277,14 @@ class TerminalConsole : public Console {
 
 std::unique_ptr<Console> terminalconsole() {
   return std::make_unique<TerminalConsole>();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool errorterminal() {
+  return isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace platform

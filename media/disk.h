@@ -56,6 +56,9 @@ class Disk {
                                          const std::string& name) = 0;
   /// The host directory behind the disk, empty for an image or device.
   virtual std::string hostroot() const { return {}; }
+  /// How the medium is stored, once ready: "raw" (a sector image), "device",
+  /// "folder", or the preservation format ("ImageDisk", "TeleDisk", "CopyQM", "CFI").
+  virtual std::string format() const { return {}; }
 
   /// Where damage found while reading is reported (HostDrives adds the drive).
   std::function<void(const std::string&)> warn;

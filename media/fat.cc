@@ -1,6 +1,7 @@
 #include "media/fat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_set>
 
@@ -10,7 +11,8 @@ namespace platform {
 
 namespace {
 
-uint64_t totalread = 0;
+// Counted for the benchmarks; atomic, as several volumes may be read at once.
+std::atomic<uint64_t> totalread{0};
 
 constexpr uint32_t kChunk = 64 * 1024;      // FAT bytes loaded at a time
 constexpr uint32_t kMaxDirEntries = 65536;  // DOS never had more in one directory

@@ -90,6 +90,8 @@ class SectorImage : public Source {
   /// The lines to show the user for this disk: damage met in the file, and one
   /// line counting sectors recorded with errors and naming the missing ones.
   std::vector<std::string> notes() const;
+  /// The format the image was read as ("ImageDisk", "TeleDisk", ...).
+  const std::string& format() const { return format_; }
 
  private:
   struct Extent {

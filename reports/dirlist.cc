@@ -186,7 +186,7 @@ void dirlist(platform::Dos& dos, ListMode mode) {
   }
   watchbreak(con, *out);
   Run r{dos, mode, target.letter, *out};
-  endlisting(con, *out, listfiles(r), target.letter);
+  endlisting(con, *out, listfiles(r), target.letter, -1);
 }
 
 }  // namespace reports

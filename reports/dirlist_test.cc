@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/system.h"
+#include "reports/output.h"
 #include "reports/sort.h"
 #include "reports/testing.h"
 #include "testing/faultyfiles.h"
@@ -353,6 +354,37 @@ TEST_F(Dirlist, BackupReport) {
   EXPECT_NE(out.find("ALONE"), std::string::npos);
   EXPECT_LT(out.find("BACKUP   ONL"), out.find("EARLIER  TXT"));
   EXPECT_LT(out.find("NEWER    TXT   5/ 6/86"), out.find("NEWER    TXT   5/ 4/86"));
+}
+
+// A printer that takes nothing at the close until its watcher says stop.
+struct StalledOut : platform::OutStream {
+  bool write(const void*, size_t) override { return true; }
+  bool close() override {
+    for (int i = 0; i < 100; i++)
+      if (stop()) return true;
+    return true;
+  }
+  void watch(std::function<bool()> s) override { stop = std::move(s); }
+  std::function<bool()> stop;
+};
+
+// A break that came after the last entry's question is asked about while the
+// end waits, not taken for a Yes; one already answered Yes is not asked again.
+TEST_F(Dirlist, BreakBeforeAStalledEndIsAsked) {
+  StalledOut out;
+  for (int listing = 0; listing < 2; listing++) {  // a Yes at one close is not the next one's
+    platform::Console::breakflag = 1;
+    con.type("y");
+    endlisting(con, out, true, 'P', -1);
+    EXPECT_EQ(con.take(), "Abort printing (Y/N)?  \by\n");
+  }
+  platform::Console::breakflag = 1;
+  con.type("y");
+  EXPECT_TRUE(abortasked(con, -1));
+  endlisting(con, out, true, 'P', -1);
+  EXPECT_EQ(con.take(), "Abort printing (Y/N)?  \by\n");
+  EXPECT_TRUE(con.drained());
+  platform::Console::breakflag = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "console/conio.h"
@@ -43,11 +44,15 @@ void readyprinter(platform::Console& con) {
   con.print("\r%s", "\e[K");
 }
 
+namespace {
+bool brokenoff = false;  // the last break asked about was answered Yes
+}  // namespace
+
 bool abortasked(platform::Console& con, int def) {
   con.checkbreak();
   if (!platform::Console::breakflag) return false;
   con.print("Abort printing (Y/N)? ");
-  if (console::yesno(con, def) == 1) return true;
+  if (console::yesno(con, def) == 1) return brokenoff = true;
   platform::Console::breakflag = 0;
   return false;
 }
@@ -59,14 +64,19 @@ void watchbreak(platform::Console& con, platform::OutStream& out) {
   });
 }
 
-void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter) {
+void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter,
+                int abortdefault) {
   // The end of a listing waits for a printer that takes no more only until a
-  // break is answered Yes; a listing already broken off waits no more.
-  if (platform::Console::breakflag)
+  // break is answered Yes; a listing already broken off waits no more. A
+  // break not yet asked about is asked about here.
+  if (std::exchange(brokenoff, false))
     out.watch([] { return true; });
   else
-    out.watch([&con, given = false]() mutable { return given = given || abortasked(con, -1); });
+    out.watch([&con, abortdefault, given = false]() mutable {
+      return given = given || abortasked(con, abortdefault);
+    });
   bool closed = out.close();
+  brokenoff = false;  // a Yes at the close
   if (closed && ok) {
     if (letter == 'S') console::hitkey(con);
     return;

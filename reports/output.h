@@ -40,8 +40,11 @@ void watchbreak(platform::Console& con, platform::OutStream& out);
 
 /// Closes a finished listing (ok: no write failed): "Output error (full
 /// disk?)" on a failed write, the spooler's own failure when it failed, else for the screen the key
-/// to return to the menu.
-void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter);
+/// to return to the menu. A break while the end waits for the printer, or one
+/// typed after the last entry's question, is asked about with the listing's own
+/// default (abortdefault, as for abortasked()); after a Yes the end waits no more.
+void endlisting(platform::Console& con, platform::OutStream& out, bool ok, char letter,
+                int abortdefault);
 
 /// "January" .. "December"; "illegal month" outside 1..12.
 const char* monthname(int month);

@@ -93,7 +93,7 @@ void vollist(platform::Dos& dos) {
     return;
   }
   watchbreak(con, *out);
-  endlisting(con, *out, listvolumes(con, *out, target->letter, order), target->letter);
+  endlisting(con, *out, listvolumes(con, *out, target->letter, order), target->letter, 1);
 }
 
 }  // namespace reports

@@ -9,6 +9,13 @@ namespace scan {
 
 using catalogue::cat;
 
+void ScanSink::say(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  line(platform::vformat(fmt, ap));
+  va_end(ap);
+}
+
 uint16_t filelimit() {
   return uint16_t(std::min<size_t>(config::cfg.maxfiles, cat.files.size()));
 }
@@ -51,6 +58,26 @@ Added addsubdir(std::string_view name) {
   cat.cursubdir = n;
   cat.nsubdirs = n + 1;
   return Added::ok;
+}
+
+Added CatalogueSink::file(const Found& f, std::string_view) {
+  Added a = addfile({f.name, f.date, f.time, f.size, cat.nvolumes, cat.cursubdir});
+  if (a == Added::ok) container_ = uint16_t(cat.nfiles - 1);
+  return a;
+}
+
+Added CatalogueSink::member(const Found& f, const MemberFound&) {
+  return addfile({f.name, f.date, f.time, f.size, uint16_t(cat.nvolumes | catalogue::kMemberFlag),
+                  container_});
+}
+
+bool CatalogueSink::archives() {
+  return config::cfg.arc;
+}
+
+size_t CatalogueSink::memberroom() {
+  uint16_t limit = scan::filelimit();
+  return limit > cat.nfiles ? size_t(limit - cat.nfiles) : 1;
 }
 
 }  // namespace scan

@@ -22,19 +22,20 @@ using platform::get32;
 
 }  // namespace
 
-uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view name) {
-  platform::Console& con = dos.con;
-  ArchiveFile arc = archivefile(pattern, name);
+uint16_t arcadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                std::string_view name) {
+  ArchiveFile arc = archivefile(sink, pattern, name);
   const std::string& shownpath = arc.shown;
-  auto in = dos.drives.open(arc.path);
+  auto in = drives.open(arc.path);
   if (!in) {
-    con.print("Unable to open %s\n", shownpath.c_str());
+    sink.say("Unable to open %s\n", shownpath.c_str());
     return 1;
   }
   if (in->getc() != kMarker) {
-    con.print("%s is not a SEA .ARC file\n", shownpath.c_str());
+    sink.say("%s is not a SEA .ARC file\n", shownpath.c_str());
     return 0;
   }
+  uint64_t position = 1;  // where the header's type byte lies
   for (;;) {
     int type = in->getc();
     if (type < 0 || type >= 0x80) break;  // a bad header
@@ -51,16 +52,24 @@ uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view n
     auto member = dosname(platform::cp437upper(std::string_view(raw, len)));
     if (!member) break;
     uint32_t packed = get32(h + 13);
-    if (addmember(con, *member, get16(h + 17), get16(h + 19), type == 1 ? packed : get32(h + 23),
-                  arc.container, "arcadd") != 0)
-      return 1;
+    uint32_t size = type == 1 ? packed : get32(h + 23);
+    // Types 1 and 2 keep the bytes as they are; the rest pack them.
+    Packing p;
+    p.method = type <= 2 ? Packing::Method::stored : Packing::Method::other;
+    p.offset = position + 1 + want;
+    p.packed = packed;
+    p.crc = get16(h + 21);
+    p.crc16 = true;
+    Found f{*member, get16(h + 17), get16(h + 19), size, 0};
+    if (addmember(sink, f, {std::string_view(raw, len), p}, "arcadd") != 0) return 1;
+    position += 1 + want + packed + 1;
     // Data that end before their size says are as bad as a wrong marker.
     if (!in->skip(packed) || in->getc() != kMarker) {
-      con.print("%cFound a bad header extracting info from %s\n", kBel, shownpath.c_str());
+      sink.say("%cFound a bad header extracting info from %s\n", kBel, shownpath.c_str());
       return 1;
     }
   }
-  con.print("Bad header in %s\n", shownpath.c_str());
+  sink.say("Bad header in %s\n", shownpath.c_str());
   return 1;
 }
 

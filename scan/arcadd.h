@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "dos/dos.h"
+#include "scan/sink.h"
 
 namespace scan {
 
 /// Adds the members of the archive name ("TOOLS.ARC") in the directory of
 /// pattern ("A:\UTIL\*.*"), whose FileRecord is the last one added. 0: the
 /// directory read goes on; 1: it stops (the reason is printed).
-uint16_t arcadd(platform::Dos& dos, std::string_view pattern, std::string_view name);
+uint16_t arcadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                std::string_view name);
 
 }  // namespace scan

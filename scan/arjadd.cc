@@ -30,9 +30,10 @@ struct Header {
 
 // One header: id, size, the basic header and its CRC, the extended headers
 // (skipped: nothing in them changes what is catalogued).
-Read readheader(platform::InStream& in, Header& h) {
+Read readheader(platform::InStream& in, Header& h, uint64_t& at) {
   unsigned char head[4];
   size_t n = in.read(head, 4);
+  at += n;
   if (n == 0) return Read::cut;  // the end header is missing
   if (head[0] != kId0 || (n > 1 && head[1] != kId1)) return Read::notarj;
   if (n < 4) return Read::cut;
@@ -41,6 +42,7 @@ Read readheader(platform::InStream& in, Header& h) {
   if (h.size > kMostBasic) return Read::bad;
   unsigned char crc[4];
   if (in.read(h.basic, h.size) != h.size || in.read(crc, 4) != 4) return Read::cut;
+  at += h.size + 4;
   if (crc32(h.basic, h.size) != get32(crc)) return Read::bad;
   size_t first = h.basic[0];
   if (first < kLeastFirst || first >= h.size) return Read::bad;
@@ -50,9 +52,11 @@ Read readheader(platform::InStream& in, Header& h) {
   for (;;) {
     unsigned char ext[2];
     if (in.read(ext, 2) != 2) return Read::cut;
+    at += 2;
     uint16_t extsize = get16(ext);
     if (extsize == 0) return Read::header;
     if (!in.skip(uint32_t(extsize) + 4)) return Read::cut;
+    at += uint32_t(extsize) + 4;
   }
 }
 
@@ -67,7 +71,8 @@ MemberList arjmembers(platform::InStream& in, size_t room) {
   list.room = room;
   if (in.size() == 0) return list;
   Header h;
-  Read r = readheader(in, h);
+  uint64_t at = 0;  // where in stands
+  Read r = readheader(in, h, at);
   if (r == Read::notarj || (r == Read::header && h.basic[6] != kTypeComment)) {
     list.problem = "%s is not an ARJ file\n";
     return list;
@@ -77,7 +82,7 @@ MemberList arjmembers(platform::InStream& in, size_t room) {
     return list;
   }
   while (!list.full()) {
-    r = readheader(in, h);
+    r = readheader(in, h, at);
     if (r == Read::end) return list;
     if (r != Read::header) {
       list.problem = problem(r == Read::notarj ? Read::bad : r);
@@ -98,8 +103,16 @@ MemberList arjmembers(platform::InStream& in, size_t room) {
         m.date = uint16_t(stamp >> 16);
       }
       m.size = get32(b + 16);
+      // Method 0 stores the bytes; 1 to 4 pack them.
+      Packing p;
+      p.method = b[5] == 0 ? Packing::Method::stored : Packing::Method::other;
+      p.offset = at;
+      p.packed = packed;
+      p.crc = get32(b + 20);
+      m.packing = p;
       list.members.push_back(std::move(m));
     }
+    at += packed;
     if (!in.skip(packed)) {
       list.problem = problem(Read::cut);
       return list;
@@ -108,8 +121,9 @@ MemberList arjmembers(platform::InStream& in, size_t room) {
   return list;
 }
 
-uint16_t arjadd(platform::Dos& dos, std::string_view pattern, std::string_view name) {
-  return readmembers(dos, pattern, name, arjmembers, "arjadd");
+uint16_t arjadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                std::string_view name) {
+  return readmembers(drives, sink, pattern, name, arjmembers, "arjadd");
 }
 
 }  // namespace scan

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "catalogue/catalogue.h"
-#include "config/config.h"
 #include "scan/append.h"
 #include "scan/arcadd.h"
 #include "scan/arjadd.h"
@@ -13,7 +11,6 @@
 
 namespace scan {
 
-using catalogue::cat;
 using platform::kBel;
 
 namespace {
@@ -25,12 +22,12 @@ constexpr uint32_t kListStart = 64;
 
 // The block grows by doubling rather than by each name: moving it once per name
 // would leave a hole in the heap behind every name of a directory.
-bool grow(NameList& list, const std::string& name) {
+bool grow(ScanSink& sink, NameList& list, const std::string& name) {
   uint32_t used = list.used + uint32_t(name.size()) + 1;
   if (used > list.bytes) {
     uint32_t size = std::max(used, list.bytes * 2);
-    auto bigger = platform::CoreBlock::make(size);
-    if (!bigger) bigger = platform::CoreBlock::make(size = used);
+    auto bigger = sink.block(size);
+    if (!bigger) bigger = sink.block(size = used);
     if (!bigger) return false;
     list.block = std::move(*bigger);
     list.bytes = size;
@@ -42,7 +39,8 @@ bool grow(NameList& list, const std::string& name) {
 
 // The archives whose members are catalogued, by extension. A .PAK has the
 // .ARC layout.
-using ArchiveReader = uint16_t (*)(platform::Dos&, std::string_view, std::string_view);
+using ArchiveReader = uint16_t (*)(platform::Drives&, ScanSink&, std::string_view,
+                                   std::string_view);
 ArchiveReader archivereader(const char* ext) {
   static const struct {
     const char* ext;
@@ -81,80 +79,84 @@ std::optional<platform::CoreText> volumelabel(platform::Dos& dos, std::string_vi
   return text;
 }
 
-std::optional<NameList> FILEDIRX(platform::Dos& dos, std::string_view pattern, uint16_t attr) {
-  platform::Console& con = dos.con;
+std::optional<NameList> FILEDIRX(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                                 uint16_t attr) {
   NameList list;
-  auto block = platform::CoreBlock::make(kListStart);
+  auto block = sink.block(kListStart);
   if (!block) {
-    con.print("%cOut of memory in FILEDIRX\n", kBel);
+    sink.say("%cOut of memory in FILEDIRX\n", kBel);
     return std::nullopt;
   }
   list.block = std::move(*block);
   list.bytes = kListStart;
   list.used = 1;  // the list's final NUL
+  // Bits that do not decide what an entry is: read-only and archive, and
+  // hidden and system for a sink that takes those too.
+  const uint16_t hidden = sink.hidden() ? platform::kAttrHidden | platform::kAttrSystem : 0;
+  const uint16_t aside = 0x21 | hidden;
   platform::FindData d;
-  auto search = dos.drives.findfirst(pattern, attr, d);
+  auto search = drives.findfirst(pattern, attr | hidden, d);
   for (bool more = search != nullptr; more; more = search->next(d)) {
-    if ((d.attribute | 0x21) != (attr | 0x21)) continue;
+    if ((d.attribute | aside) != (attr | aside)) continue;
     std::string raw(d.name, strnlen(d.name, sizeof d.name));
-    bool directory = (d.attribute | 0x21) == 0x31;
+    bool directory = (d.attribute | aside) == (0x10 | aside);
     std::optional<DosName> name;
     if (!(directory && (raw == "." || raw == "..")) && !(name = dosname(raw))) {
-      con.print("%cSkipped a damaged name in %s: %s\n", kBel, platform::shown(pattern).c_str(),
-                platform::shown(raw).c_str());
+      sink.say("%cSkipped a damaged name in %s: %s\n", kBel, platform::shown(pattern).c_str(),
+               platform::shown(raw).c_str());
       continue;
     }
-    if (!grow(list, raw)) {
-      con.print("%cOut of memory in FILEDIRX\n", kBel);
+    if (!grow(sink, list, raw)) {
+      sink.say("%cOut of memory in FILEDIRX\n", kBel);
       return std::nullopt;
     }
     if (directory) continue;
-    FoundFile f{*name, d.date, d.time, d.size, cat.nvolumes, cat.cursubdir};
-    Added a = addfile(f);
+    std::string path(pattern.substr(0, pattern.size() >= 3 ? pattern.size() - 3 : 0));
+    path += raw;
+    Added a = sink.file({*name, d.date, d.time, d.size, d.attribute}, path);
     if (a == Added::full) {
-      con.print("%cReached limit of %d files\n", kBel, filelimit());
+      sink.say("%cReached limit of %d files\n", kBel, sink.filelimit());
       break;
     }
     if (a == Added::nocore) {
-      con.print("%cOut of memory in FILEDIRX\n", kBel);
+      sink.say("%cOut of memory in FILEDIRX\n", kBel);
       return std::nullopt;
     }
-    if (platform::coreleft() < kCoreFloor) {
-      con.print("%cAlmost out of memory, directory partially processed\n", kBel);
+    if (sink.lowcore()) {
+      sink.say("%cAlmost out of memory, directory partially processed\n", kBel);
       break;
     }
-    if (config::cfg.arc) {
+    if (sink.archives()) {
       auto reader = archivereader(name->ext);
-      if (reader && reader(dos, pattern, raw) != 0) break;
+      if (reader && reader(drives, sink, pattern, raw) != 0) break;
     }
   }
   return list;
 }
 
-void tavofl(platform::Dos& dos, const std::string& path) {
-  platform::Console& con = dos.con;
+void tavofl(platform::Drives& drives, ScanSink& sink, const std::string& path) {
   // Nothing is built in these blocks: they exist so the memory model counts what the PC counted.
-  auto patternbuf = platform::CoreBlock::make(kPathBuffer);
-  auto subpathbuf = platform::CoreBlock::make(kPathBuffer);
+  auto patternbuf = sink.block(kPathBuffer);
+  auto subpathbuf = sink.block(kPathBuffer);
   if (!patternbuf || !subpathbuf) {
-    con.print("%cOut of memory in routine tavofl\n", kBel);
+    sink.say("%cOut of memory in routine tavofl\n", kBel);
     return;
   }
   std::string pattern = path + "*.*";
-  auto files = FILEDIRX(dos, pattern, 0);
+  auto files = FILEDIRX(drives, sink, pattern, 0);
   if (!files) {
-    con.print("%cOut of memory in routine tavofl\n", kBel);
+    sink.say("%cOut of memory in routine tavofl\n", kBel);
     return;
   }
-  if (files->names.empty()) con.print("No files found in %s\n", platform::shown(pattern).c_str());
+  if (files->names.empty()) sink.say("No files found in %s\n", platform::shown(pattern).c_str());
   files.reset();
-  auto subdirs = FILEDIRX(dos, pattern, platform::kAttrDirectory);
+  auto subdirs = FILEDIRX(drives, sink, pattern, platform::kAttrDirectory);
   if (!subdirs) {
-    con.print("%cOut of memory in routine tavofl\n", kBel);
+    sink.say("%cOut of memory in routine tavofl\n", kBel);
     return;
   }
   if (subdirs->names.empty()) {
-    con.print("No subdirectories in %s\n", platform::shown(pattern).c_str());
+    sink.say("No subdirectories in %s\n", platform::shown(pattern).c_str());
     return;
   }
   for (const std::string& name : subdirs->names) {
@@ -162,20 +164,25 @@ void tavofl(platform::Dos& dos, const std::string& path) {
     std::string subpath = path + name;
     // The child's pattern, subpath + "\*.*", must fit the buffer with its NUL.
     if (subpath.size() + 5 > kPathBuffer) {
-      con.print("%cPath too long, not read: %s\n", kBel, platform::shown(subpath).c_str());
+      sink.say("%cPath too long, not read: %s\n", kBel, platform::shown(subpath).c_str());
       continue;
     }
-    Added a = addsubdir(std::string_view(subpath).substr(2));
+    Added a = sink.subdir(std::string_view(subpath).substr(2));
     if (a == Added::full) {
-      con.print("Reached limit of %d subdirectories\n", subdirlimit());
+      sink.say("Reached limit of %d subdirectories\n", sink.subdirlimit());
       break;
     }
     if (a == Added::nocore) {
-      con.print("%cOut of memory in routine tavofl\n", kBel);
+      sink.say("%cOut of memory in routine tavofl\n", kBel);
       return;
     }
-    tavofl(dos, subpath + "\\");
+    tavofl(drives, sink, subpath + "\\");
   }
+}
+
+void tavofl(platform::Dos& dos, const std::string& path) {
+  CatalogueSink sink(dos.con);
+  tavofl(dos.drives, sink, path);
 }
 
 }  // namespace scan

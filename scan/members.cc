@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <set>
 
-#include "catalogue/catalogue.h"
 #include "dos/cp437.h"
 #include "dos/dosname.h"
-#include "scan/append.h"
 
 namespace scan {
 
-using catalogue::cat;
 using platform::kBel;
 
 namespace {
@@ -40,43 +37,35 @@ std::optional<std::string> dosform(std::string_view name) {
 
 }  // namespace
 
-ArchiveFile archivefile(std::string_view pattern, std::string_view name) {
+ArchiveFile archivefile(ScanSink& sink, std::string_view pattern, std::string_view name) {
   ArchiveFile a;
   a.path = std::string(pattern.substr(0, pattern.size() >= 3 ? pattern.size() - 3 : 0));
   a.path += name;
-  a.held = platform::CoreText::must(a.path, uint32_t(pattern.size() + 10));
+  a.held = sink.text(a.path, uint32_t(pattern.size() + 10));
   a.shown = platform::shown(a.path);
-  a.container = uint16_t(cat.nfiles - 1);
   return a;
 }
 
-size_t memberroom() {
-  uint16_t limit = filelimit();
-  return limit > cat.nfiles ? size_t(limit - cat.nfiles) : 1;
-}
-
-uint16_t addmember(platform::Console& con, const DosName& name, uint16_t date, uint16_t time,
-                   uint32_t size, uint16_t container, const char* routine) {
-  FoundFile f{name, date, time, size, uint16_t(cat.nvolumes | catalogue::kMemberFlag), container};
-  Added a = addfile(f);
+uint16_t addmember(ScanSink& sink, const Found& f, const MemberFound& m, const char* routine) {
+  Added a = sink.member(f, m);
   if (a == Added::full) {
-    con.print("%cReached limit of %d files\n", kBel, filelimit());
+    sink.say("%cReached limit of %d files\n", kBel, sink.filelimit());
     return 1;
   }
   if (a == Added::nocore) {
-    con.print("%cOut of memory in routine %s\n", kBel, routine);
+    sink.say("%cOut of memory in routine %s\n", kBel, routine);
     return 1;
   }
-  if (platform::coreleft() < kCoreFloor) {
-    con.print("%cAlmost out of memory, directory partially processed\n", kBel);
+  if (sink.lowcore()) {
+    sink.say("%cAlmost out of memory, directory partially processed\n", kBel);
     return 1;
   }
   return 0;
 }
 
-uint16_t addmembers(platform::Console& con, const ArchiveFile& arc, const MemberList& list,
+uint16_t addmembers(ScanSink& sink, const ArchiveFile& arc, const MemberList& list,
                     const char* routine) {
-  if (!list.problem.empty()) con.print(list.problem.c_str(), arc.shown.c_str());
+  if (!list.problem.empty()) sink.say(list.problem.c_str(), arc.shown.c_str());
   // Real 8.3 names stand as they are, repeats included; every other name gets
   // the short form a host folder would give it, clear of all the others.
   std::vector<std::optional<DosName>> names(list.members.size());
@@ -85,8 +74,8 @@ uint16_t addmembers(platform::Console& con, const ArchiveFile& arc, const Member
   for (size_t i = 0; i < list.members.size(); i++) {
     std::string last = lastpart(list.members[i].path);
     if (damaged(last)) {
-      con.print("%cSkipped a damaged name in %s: %s\n", kBel, arc.shown.c_str(),
-                platform::shown(last.substr(0, kLongestName)).c_str());
+      sink.say("%cSkipped a damaged name in %s: %s\n", kBel, arc.shown.c_str(),
+               platform::shown(last.substr(0, kLongestName)).c_str());
       continue;
     }
     auto u = dosform(last);
@@ -106,20 +95,21 @@ uint16_t addmembers(platform::Console& con, const ArchiveFile& arc, const Member
   for (size_t i = 0; i < list.members.size(); i++) {
     if (!names[i]) continue;
     const Member& m = list.members[i];
-    if (addmember(con, *names[i], m.date, m.time, m.size, arc.container, routine) != 0) return 1;
+    if (addmember(sink, {*names[i], m.date, m.time, m.size, 0}, {m.path, m.packing}, routine) != 0)
+      return 1;
   }
   return 0;
 }
 
-uint16_t readmembers(platform::Dos& dos, std::string_view pattern, std::string_view name,
-                     MemberReader reader, const char* routine) {
-  ArchiveFile arc = archivefile(pattern, name);
-  auto in = dos.drives.open(arc.path);
+uint16_t readmembers(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                     std::string_view name, MemberReader reader, const char* routine) {
+  ArchiveFile arc = archivefile(sink, pattern, name);
+  auto in = drives.open(arc.path);
   if (!in) {
-    dos.con.print("Unable to open %s\n", arc.shown.c_str());
+    sink.say("Unable to open %s\n", arc.shown.c_str());
     return 0;
   }
-  return addmembers(dos.con, arc, reader(*in, memberroom()), routine);
+  return addmembers(sink, arc, reader(*in, sink.memberroom()), routine);
 }
 
 }  // namespace scan

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "dos/dos.h"
 #include "dos/files.h"
 #include "scan/members.h"
+#include "scan/sink.h"
 
 namespace scan {
 
@@ -15,8 +17,14 @@ namespace scan {
 /// the directory of pattern, whose FileRecord is the last one added. Damage
 /// ends only the archive: 0, the directory goes on; 1 only at the file limit
 /// or when memory runs out (the reason is printed).
-uint16_t zipadd(platform::Dos& dos, std::string_view pattern, std::string_view name);
-uint16_t lzhadd(platform::Dos& dos, std::string_view pattern, std::string_view name);
+uint16_t zipadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                std::string_view name);
+uint16_t lzhadd(platform::Drives& drives, ScanSink& sink, std::string_view pattern,
+                std::string_view name);
+
+/// Where the data of the ZIP member whose local header starts at header
+/// begin (after its name and extra field); none when no local header is there.
+std::optional<uint64_t> zipdata(platform::InStream& in, uint64_t header);
 
 /// The member headers of a ZIP or LZH archive in in; the reading behind both.
 MemberList zipmembers(platform::InStream& in, size_t room);

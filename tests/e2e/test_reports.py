@@ -390,8 +390,8 @@ class Stalled(Case):
         self.printing(s)
         self.broken_off(s)
 
-    def test_break_while_the_end_of_a_listing_waits(self):
-        # The pipe is full before the listing starts; its one line waits at the close.
+    def fill(self):
+        """Fills the pipe before the listing starts: its lines wait at the close."""
         writer = os.open(self.path("paper"), os.O_WRONLY | os.O_NONBLOCK)
         try:
             while True:
@@ -399,9 +399,56 @@ class Stalled(Case):
         except BlockingIOError:
             pass
         os.close(writer)
+
+    def test_break_while_the_end_of_a_listing_waits(self):
+        self.fill()
         s = self.loaded({"TAVOPRN": self.path("paper")})
         self.printing(s, select="1", spec="f0001.dat")
         self.broken_off(s)
+
+    def test_the_volume_listing_takes_enter_for_yes_while_its_end_waits(self):
+        self.fill()
+        s = self.loaded({"TAVOPRN": self.path("paper")})
+        s.send("V")
+        s.expect(" by free space ")
+        s.send("0")
+        s.expect("0\nPrinter, screen or disk output (P/S/D)? ")
+        s.send("p")
+        s.expect("p\n" + READY)
+        s.send(" ")
+        time.sleep(0.3)  # into the wait for the printer
+        s.send("\x03")
+        s.expect("^C\nAbort printing (Y/N)? Y\b")
+        s.send("\r")
+        s.expect("\r\n")
+        s.expect(PROMPT)
+        self.assertNotIn(b"answer required", s.seen)
+        self.quit(s)
+
+
+class Ended(Case):
+    def test_a_signal_during_a_listing_leaves_the_old_file_and_nothing_beside_it(self):
+        self.write("DORNAVIK.DIR", db.many(3))
+        self.write("OLD.LST", b"the old listing")
+        s = self.start()
+        s.expect(PROMPT)
+        self.load(s)
+        s.send("P")
+        s.expect(SORTS)
+        s.send("0\r")
+        s.expect(TARGET)
+        s.send("d")
+        s.expect("\nEnter disk file name: ")
+        s.send("old.lst\r")
+        s.expect("File OLD.LST already exists, OK to overwrite it (Y/N)? ")
+        s.send("y")
+        s.expect(SELECT)  # the listing's file is open from here on
+        s.child.kill(signal.SIGTERM)
+        status, rest = s.wait()
+        self.assertEqual(status, 1)
+        self.assertIn(b"dornavik: SIGTERM has ended the run.", rest)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["DORNAVIK.DIR", "OLD.LST", "TEST.CNF"])
+        self.assertEqual(self.read("OLD.LST"), b"the old listing")
 
 
 # A queue whose device is a file. CUPS writes to a file only through a filter,

@@ -59,6 +59,18 @@ class Terminal(Case):
         s.child.expect_exact(PROMPT.encode())
         self.quit(s)
 
+    def test_the_first_of_two_signals_is_the_one_named(self):
+        s = self.shell("echo status $?")
+        s.expect(PROMPT)
+        # The second comes while the first is still ending the run.
+        pids = subprocess.run(["pgrep", "-P", str(s.child.pid)], capture_output=True,
+                              text=True).stdout.split()
+        pid = int(pids[0]) if pids else s.child.pid
+        os.kill(pid, signal.SIGTERM)
+        os.kill(pid, signal.SIGHUP)
+        status, rest = s.wait()
+        self.assertIn(b"\r\ndornavik: SIGTERM has ended the run.\r\nstatus 1", rest)
+
     def test_every_signal_that_ends_the_run_writes_the_rescue_file(self):
         for sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM,
                     signal.SIGTERM):

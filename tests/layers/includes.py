@@ -26,6 +26,7 @@ EDGES = {
     "comments": {"dos", "console", "catalogue", "config", "scan", "reports"},
     "merge": {"dos", "console", "catalogue"},
     "shell": {"dos", "console", "catalogue", "config", "scan", "reports", "comments"},
+    "shelf": {"dos", "media", "host", "console", "catalogue", "scan"},
 }
 # The two programs' entry points build the host objects and hand them down.
 ENTRIES = {"shell/main.cc": {"host"}, "merge/main.cc": {"host"}}
