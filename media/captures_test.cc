@@ -60,6 +60,7 @@ Read readstreams(const std::map<std::string, std::string>& files) {
   for (const auto& [name, bytes] : files) {
     StreamFile f;
     EXPECT_TRUE(streamname(name, f.cyl, f.head)) << name;
+    f.name = name;
     f.bytes = memsource(bytes);
     in.push_back(f);
   }
@@ -246,6 +247,40 @@ TEST(Captures, KryoFluxNamesAndClock) {
       kryofluxstream(reinterpret_cast<const uint8_t*>(s.data()), s.size(), flux, tickns, why));
   EXPECT_EQ(flux, (std::vector<uint32_t>{65536 + 0x102, 0x20}));
   EXPECT_NEAR(tickns, 1e9 / 48e6, 1e-9);
+}
+
+TEST(Captures, KryoFluxDuplicateTrackFilesReadInNameOrder) {
+  // A folder with track00.0.raw and track000.0.raw of one track: the first by
+  // name is read, however the folder lists them.
+  const std::string dd = rawdisk("-f 720");
+  std::string other = dd;
+  for (size_t k = 512; k < 9 * 512; ++k)
+    other[k] = char(other[k] ^ 0x5A);  // the same track, other bytes
+  Reading r;
+  r.revolutions = 1;
+  auto files = testing::kryofluxfiles(dd, kDD, r);
+  const std::string second = testing::kryofluxfiles(other, kDD, r).at("track00.0.raw");
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "listed last first" : "listed in order");
+    std::vector<StreamFile> in;
+    for (const auto& [name, bytes] : files) {
+      StreamFile f;
+      ASSERT_TRUE(streamname(name, f.cyl, f.head));
+      f.name = name, f.bytes = memsource(bytes);
+      in.push_back(f);
+    }
+    StreamFile dup = in[0];
+    dup.name = "track000.0.raw", dup.bytes = memsource(second);
+    if (reversed) {
+      std::reverse(in.begin(), in.end());
+      in.insert(in.end() - 1, dup);
+    } else {
+      in.insert(in.begin() + 1, dup);
+    }
+    Read got = readback(readkryoflux(in), "KryoFlux");
+    EXPECT_TRUE(got.bytes == dd) << got.bytes.size() << " of " << dd.size();
+    EXPECT_EQ(got.notes, std::vector<std::string>{});
+  }
 }
 
 TEST(Captures, CrcOfTheIdField) {
