@@ -135,6 +135,43 @@ TEST(Captures, FmMixedTracksAndOtherRates) {
   }
 }
 
+TEST(Captures, F86TrackLengthsFollowTheDiskAndTrackFlags) {
+  // Each track stored from a cell well inside a sector, so a track read a
+  // cell too long or too short joins its end to its start in the wrong place.
+  const std::string fm = rawdisk("-t 40 -h 2 -s 5"), dd = rawdisk("-f 720");
+  Geometry fmg = geometry(5, 250, 27, 40);
+  fmg.fm = true;
+  using Form = testing::F86Form;
+  auto form = [](unsigned slowdown, bool speedup, Form::Count count, int extra, size_t index,
+                 bool surface = false) {
+    Form f;
+    f.slowdown = slowdown, f.speedup = speedup, f.count = count, f.extra = extra;
+    f.index = index, f.surface = surface;
+    return f;
+  };
+  static const struct {
+    const char* name;
+    const std::string* raw;
+    const Geometry* g;
+    Form form;
+  } cases[] = {
+      {"FM at half the rate", &fm, &fmg, form(0, false, Form::kExtra, 0, 20000)},
+      {"1.5% slower", &dd, &kDD, form(15, false, Form::kExtra, 0, 40000)},
+      {"2% slower, no count", &dd, &kDD, form(20, false, Form::kNone, 0, 35000)},
+      {"1% slower, fewer cells", &dd, &kDD, form(10, false, Form::kExtra, -37, 50001)},
+      {"2% faster", &dd, &kDD, form(20, true, Form::kExtra, 0, 60000)},
+      {"the count is the track", &dd, &kDD, form(0, false, Form::kTotal, 123, 30000)},
+      {"a surface after the whole data area", &dd, &kDD,
+       form(15, false, Form::kExtra, 0, 40000, true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read got = readfile("86F", testing::f86file(*c.raw, *c.g, {}, c.form));
+    EXPECT_TRUE(got.bytes == *c.raw) << got.bytes.size() << " of " << c.raw->size();
+    EXPECT_EQ(got.notes, std::vector<std::string>{});
+  }
+}
+
 TEST(Captures, SectorsLostInEveryCopyAreBad) {
   const std::string hd = rawdisk("-f 1440");
   Reading r;
