@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "dos/cp437.h"
@@ -35,11 +36,21 @@ std::string_view textarg(sqlite3_value* v) {
            : std::string_view();
 }
 
-// dosmatch(name): true when name matches any of the patterns the function
-// was registered with.
+// dosmatch(name): true when name matches any pattern of the Filters the
+// function was registered with.
 void dosmatchfn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto* patterns = static_cast<const std::vector<console::FileSpec>*>(sqlite3_user_data(ctx));
+  const auto* f = static_cast<const Filters*>(sqlite3_user_data(ctx));
+  const std::vector<console::FileSpec>* patterns = &f->patterns;
   std::string_view name = textarg(argv[0]);
+  std::optional<std::string> dos;
+  if (std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
+    // In code page 437, "?" takes one letter and case goes beyond ASCII;
+    // a name with a character it lacks is matched as it is.
+    if ((dos = dosform(name)))
+      name = *dos;
+    else
+      patterns = &f->typed;
+  }
   bool hit = false;
   for (const auto& p : *patterns)
     if ((hit = console::specmatch(p, name))) break;
@@ -159,7 +170,7 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
                                      const std::string& tail, std::string& message) {
   addfunctions(store);
   sqlite3_create_function(store.db(), "dosmatch", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                          const_cast<std::vector<console::FileSpec>*>(&f.patterns), dosmatchfn,
+                          const_cast<Filters*>(&f), dosmatchfn,
                           nullptr, nullptr);
   std::string sql = head +
                     " FROM file f JOIN dir r ON r.id = f.dir JOIN disk d ON d.id = r.disk "
@@ -178,8 +189,10 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
     return "?" + std::to_string(params.size());
   };
   if (!f.patterns.empty()) sql += " AND dosmatch(f.name)";
-  if (f.minsize) sql += " AND f.size >= " + integer(int64_t(*f.minsize));
-  if (f.maxsize) sql += " AND f.size <= " + integer(int64_t(*f.maxsize));
+  // A size past what SQLite's integers hold is past every file.
+  auto size = [](uint64_t n) { return int64_t(std::min<uint64_t>(n, INT64_MAX)); };
+  if (f.minsize) sql += " AND f.size >= " + integer(size(*f.minsize));
+  if (f.maxsize) sql += " AND f.size <= " + integer(size(*f.maxsize));
   if (f.after) sql += " AND f.stamp >= " + integer(int64_t(f.after->packed()) << 16);
   if (f.before) sql += " AND f.stamp < " + integer(int64_t(f.before->packed() + 1) << 16);
   if (f.disk)
