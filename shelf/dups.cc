@@ -132,8 +132,7 @@ int diskdups(Store& store, bool json) {
              (std::string(kind) == "image_sha1" ? "the same bytes, sha1 " + key
                                                 : "the same " + key + " files") +
              "\n";
-      for (const std::string& i : imgs)
-        out += "  " + terminaltext(i, platform::utf8host()) + "\n";
+      for (const std::string& i : imgs) out += "  " + terminaltext(i, platform::utf8host()) + "\n";
     }
   };
   Statement same(store,

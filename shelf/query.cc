@@ -170,8 +170,7 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
                                      const std::string& tail, std::string& message) {
   addfunctions(store);
   sqlite3_create_function(store.db(), "dosmatch", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                          const_cast<Filters*>(&f), dosmatchfn,
-                          nullptr, nullptr);
+                          const_cast<Filters*>(&f), dosmatchfn, nullptr, nullptr);
   std::string sql = head +
                     " FROM file f JOIN dir r ON r.id = f.dir JOIN disk d ON d.id = r.disk "
                     "LEFT JOIN file a ON a.id = f.archive WHERE 1";

@@ -85,9 +85,16 @@ TEST(Records, HumanLine) {
   EXPECT_EQ(out, "/floppies/utils.img  \\UTIL\\A.[2J.ZIP  1234  1993-02-01  CAF\x90\n");
   // U+009B is CSI to a UTF-8 terminal, as ESC [ is; a byte that is not UTF-8
   // in the host's path is no character at all.
-  r.image = "/floppies/\xC2\x9B" "2J\x9B" "2J.img";
-  r.path = "\\\xC2\x9B" "31mRED.TXT";
-  r.label = "\xC2\x85" "CAF\xC3\x89";
+  r.image =
+      "/floppies/\xC2\x9B"
+      "2J\x9B"
+      "2J.img";
+  r.path =
+      "\\\xC2\x9B"
+      "31mRED.TXT";
+  r.label =
+      "\xC2\x85"
+      "CAF\xC3\x89";
   out.clear();
   humanline(out, r, true);
   EXPECT_EQ(out, "/floppies/.2J?2J.img  \\.31mRED.TXT  1234  1993-02-01  .CAF\xC3\x89\n");
