@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dos/cp437.h"
+#include "host/hostio.h"
 #include "host/hostpaths.h"
 
 namespace shelf {
@@ -322,13 +323,11 @@ bool Output::open(const std::string& name, std::string& message) {
     message = name + " is read-only";
     return false;
   }
-  for (int k = 0; k < 100 && !file_; k++) {
-    temp_ = name + ".tmp" + std::to_string(k);
-    file_ = std::fopen(temp_.c_str(), "wbx");  // never over a file that is there
-    if (!file_ && errno != EEXIST) break;
-  }
-  if (!file_) {
-    message = "cannot write " + name + ": " + std::strerror(errno);
+  // As a save: beside it, flushed to disk, renamed over it, its bits kept.
+  errno = 0;
+  replacement_ = platform::replacehost(name);
+  if (!replacement_) {
+    message = "cannot write " + name + (errno ? std::string(": ") + std::strerror(errno) : "");
     return false;
   }
   return true;
@@ -336,34 +335,33 @@ bool Output::open(const std::string& name, std::string& message) {
 
 bool Output::write(std::string& buf, bool always) {
   if (!always && buf.size() < (1 << 16)) return !failed_;
-  if (!failed_ && !buf.empty() && std::fwrite(buf.data(), 1, buf.size(), file_) != buf.size())
-    failed_ = true;
+  if (!failed_ && !buf.empty()) {
+    if (replacement_)
+      failed_ = !replacement_->write(buf.data(), buf.size());
+    else
+      failed_ = std::fwrite(buf.data(), 1, buf.size(), file_) != buf.size();
+  }
   buf.clear();
   return !failed_;
 }
 
 bool Output::close(std::string& message) {
-  bool ok = !failed_ && std::fflush(file_) == 0;
   if (file_ == stdout) {
+    bool ok = !failed_ && std::fflush(file_) == 0;
     file_ = nullptr;
     if (!ok) message = "cannot write the output: " + std::string(std::strerror(errno));
     return ok;
   }
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
-  if (!ok || std::rename(temp_.c_str(), name_.c_str()) != 0) {
-    message = "cannot write " + name_ + ": " + std::strerror(errno);
-    std::remove(temp_.c_str());
+  errno = 0;
+  bool ok = !failed_ && replacement_ && replacement_->close();
+  replacement_.reset();  // on failure: no trace of it, the old file as it was
+  if (!ok) {
+    message = "cannot write " + name_ + (errno ? std::string(": ") + std::strerror(errno) : "");
     return false;
   }
   return true;
 }
 
-Output::~Output() {
-  if (file_ && file_ != stdout) {
-    std::fclose(file_);
-    std::remove(temp_.c_str());
-  }
-}
+Output::~Output() = default;
 
 }  // namespace shelf

@@ -163,6 +163,13 @@ class ShelfQuery(Case):
         with open(self.path("all.csv"), newline="", encoding="utf-8") as f:
             rows = list(csv.reader(f))
         self.assertEqual(rows[0], COLUMNS)
+        # Written over as a save is: the file's own permission bits kept, no
+        # temporary file left beside it.
+        os.chmod(self.path("all.csv"), 0o600)
+        status, out, err = self.run_shelf("export", "--format", "csv", "--out", "all.csv")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("all.csv")).st_mode), 0o600)
+        self.assertEqual([n for n in os.listdir(self.dir) if "all.csv" in n], ["all.csv"])
         status, out, err = self.run_shelf("export", "--format", "json")
         objects = [json.loads(line) for line in out.splitlines()]
         self.assertEqual(len(rows) - 1, len(objects))
