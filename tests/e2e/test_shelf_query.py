@@ -214,6 +214,22 @@ class ShelfQuery(Case):
         self.assertEqual(data, want)
         self.loadcount("SHELF.DIR", 5, 2, 2)
 
+    def test_export_dir_cuts_texts_to_64(self):
+        con = sqlite3.connect(self.shelf)
+        con.execute("UPDATE file SET comment = ?, category = ? WHERE name = 'PKZIP.EXE'",
+                    ("c" * 70, "k" * 65))
+        con.execute("UPDATE file SET description = ? WHERE name = 'MANUAL.ZIP'",
+                    ("first line\n" + "d" * 80,))
+        con.commit()
+        con.close()
+        status, out, err = self.run_shelf("export", "--format", "dir", "--out", "CUT.DIR",
+                                          "--disk", "UTILS", "*.*")
+        self.assertEqual(status, 0, err)
+        data = self.read("CUT.DIR")
+        self.assertIn(db.marked("c" * 64) + db.marked("k" * 64), data)
+        self.assertIn(db.marked(("first line " + "d" * 80)[:64]) + db.marked(None), data)
+        self.loadcount("CUT.DIR", 4, 2, 1)
+
     def test_a_real_disk_added_exported_and_loaded(self):
         """An mtools image through add, export --format dir and dornavik's G and D;
         its files as mdir lists them."""
