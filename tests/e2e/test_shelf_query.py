@@ -453,6 +453,7 @@ class ShelfQuery(Case):
             status, out, err = self.run_shelf("help", cmd)
             self.assertEqual(status, 0)
             self.assertTrue(out.startswith("usage: dornavik-shelf " + cmd), cmd)
+            self.assertEqual(self.run_shelf(cmd, "--help"), (0, out, ""), cmd)
         status, out, err = self.run_shelf("--help")
         self.assertEqual(status, 0)
         self.assertIn("find [--json] [FILTERS] [PATTERN...]", out)
