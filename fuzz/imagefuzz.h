@@ -3,6 +3,7 @@
 // input, or over that file patched when the input starts with 'P'.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "fuzz/fatwalk.h"
@@ -52,6 +53,9 @@ inline int walkimage(platform::ImageContents c, const std::string& format) {
 inline int run(const std::string& file, const std::string& format, const uint8_t* data,
                size_t size) {
   std::string bytes = input(file, data, size);
+  // The probes read a file's start whatever it is.
+  platform::imageformat(reinterpret_cast<const uint8_t*>(bytes.data()),
+                        std::min(bytes.size(), platform::kProbeBytes), "x.img");
   return walkimage(platform::readimage(format, std::vector<uint8_t>(bytes.begin(), bytes.end())),
                    format);
 }

@@ -274,6 +274,41 @@ TEST(Drives, EnvironmentMapsTheLetters) {
   EXPECT_EQ(d->diskfree(4).sectorspercluster, 0xFFFF);
 }
 
+// An image file is read a window at a time: reads out of order, across windows,
+// into a fragmented file and past the end of an image cut short all see the file.
+TEST(Drives, ImageFileReadInAnyOrder) {
+  TempDir t;
+  ASSERT_TRUE(
+      t.sh("head -c 30000 /dev/urandom > a && head -c 200000 /dev/urandom > big && "
+           "mformat -C -f 1440 -i d.img :: && mcopy -i d.img a ::/A && mcopy -i d.img a ::/B && "
+           "mdel -i d.img ::/A && mcopy -i d.img big ::/BIG.BIN"));
+  const std::string want = testing::readall(t / "big");
+  auto d = mapped({{'A', t / "d.img"}});
+  auto in = d->open("A:\\BIG.BIN");
+  ASSERT_TRUE(in);
+  for (uint64_t pos : {199990u, 131071u, 65530u, 32767u, 0u, 100000u}) {
+    char buf[700];
+    ASSERT_TRUE(in->seek(pos));
+    size_t n = in->read(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf, n), want.substr(pos, 700)) << "at " << pos;
+  }
+  std::string all(want.size() + 1, '\0');
+  ASSERT_TRUE(in->seek(0));
+  all.resize(in->read(all.data(), all.size()));
+  EXPECT_TRUE(all == want);
+
+  // Cut inside the file: what is there still reads, and the rest does not.
+  ASSERT_TRUE(t.sh("truncate -s 150000 d.img"));
+  presskey();
+  auto cut = d->open("A:\\BIG.BIN");
+  ASSERT_TRUE(cut);
+  std::string some(want.size(), '\0');
+  some.resize(cut->read(some.data(), some.size()));
+  EXPECT_LT(some.size(), want.size());
+  EXPECT_GT(some.size(), 0u);
+  EXPECT_TRUE(want.compare(0, some.size(), some) == 0);
+}
+
 TEST(Drives, ImageChangedOnDiskIsReadAfresh) {
   TempDir t;
   ASSERT_TRUE(

@@ -25,29 +25,31 @@ std::string why(int err) {
   return std::strerror(err);
 }
 
-// Image files up to this size are read whole when mounted: the FAT code reads
-// a sector at a time, and one read of a floppy beats thousands.
-constexpr uint64_t kHeldImage = 8u << 20;
+// An image file is read a window at a time: the FAT code asks for a sector at
+// a time, mostly near the last one (a FAT, a directory, an archive's headers).
+constexpr size_t kWindow = 32 << 10;
 
 class FileSource : public Source {
  public:
   FileSource(std::string path, int fd, uint64_t size, bool device)
-      : path_(std::move(path)), fd_(fd), size_(size), device_(device) {
-    if (!device && size <= kHeldImage) {
-      held_.resize(size);
-      held_.resize(preadall(fd_, held_.data(), held_.size(), 0));
-    }
-  }
+      : path_(std::move(path)), fd_(fd), size_(size), device_(device) {}
   ~FileSource() override {
     ::close(fd_);
     if (wfd_ >= 0) ::close(wfd_);
   }
   size_t readat(void* buf, size_t n, uint64_t off) override {
-    if (off <= held_.size() && n <= held_.size() - off) {
-      std::memcpy(buf, held_.data() + off, n);
-      return n;
+    if (device_ || n > kWindow) return preadall(fd_, buf, n, off);
+    if (off < winat_ || off - winat_ + n > winlen_) {
+      uint64_t start = off - off % kWindow;
+      winat_ = off + n <= start + kWindow ? start : off;
+      window_.resize(kWindow);
+      winlen_ = preadall(fd_, window_.data(), kWindow, winat_);
     }
-    return preadall(fd_, buf, n, off);
+    uint64_t at = off - winat_;
+    if (at >= winlen_) return 0;  // past the end of the file
+    size_t k = std::min<size_t>(n, size_t(winlen_ - at));
+    std::memcpy(buf, window_.data() + at, k);
+    return k;
   }
   uint64_t size() const override { return device_ ? 0 : size_; }
   Status beginwrite() override {
@@ -66,9 +68,7 @@ class FileSource : public Source {
     return {};
   }
   bool writeat(const void* buf, size_t n, uint64_t off) override {
-    // What is held follows what is written, so that reads see the new bytes.
-    if (off < held_.size())
-      std::memcpy(held_.data() + off, buf, size_t(std::min<uint64_t>(n, held_.size() - off)));
+    winlen_ = 0;  // read afresh after a write
     size_t done = 0;
     while (done < n) {
       ssize_t k = ::pwrite(wfd_, static_cast<const char*>(buf) + done, n - done, off_t(off + done));
@@ -91,8 +91,8 @@ class FileSource : public Source {
   int fd_, wfd_ = -1;
   uint64_t size_;
   bool device_;
-  std::vector<uint8_t>
-      held_;  // the bytes read whole at the start (the image, or its part that read)
+  std::vector<uint8_t> window_;      // the bytes of the image from winat_ on
+  uint64_t winat_ = 0, winlen_ = 0;  // winlen_ bytes held (0: none)
 };
 
 class FatDisk : public Disk {

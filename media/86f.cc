@@ -24,7 +24,7 @@ void cellsof(const uint8_t* p, size_t n, bool words, Cells& out) {
   out.clear();
   size_t bytes = (n + 7) / 8, wrap = std::min(bytes, std::max<size_t>(bytes / 4, 2500));
   for (size_t k = 0; k < bytes + wrap; ++k) {
-    size_t i = k % bytes;
+    size_t i = k < bytes ? k : k - bytes;  // no division a byte
     size_t j = words ? (i ^ 1) : i;
     uint8_t b = j < bytes ? p[j] : 0;
     unsigned count = i + 1 == bytes && n % 8 ? unsigned(n % 8) : 8;
@@ -102,6 +102,7 @@ ImageContents read86f(const std::vector<uint8_t>& file, const Jobs& jobs) {
       if (found[i].scan(j.cyl, j.head, cells.data(), cells.size(), w)) break;
     }
   });
+  foldtracks(damage);
   return Gather::contents(found, damage);
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "media/crc.h"
 #include "media/mfm.h"
 #include "media/sectorimage.h"
@@ -184,7 +187,10 @@ TEST(Captures, DamagedContainersSayWhatIsWrong) {
   wrongsum[12] = char(wrongsum[12] ^ 1);
   std::string hfe = testing::hfefile(dd, kDD);
   std::string f86 = testing::f86file(dd, kDD);
-  std::string inside = f86;  // head 1's track starts inside head 0's header
+  std::string inside = f86;   // head 1's track starts inside head 0's header
+  std::string noheads = scp;  // the first three tracks lose their "TRK"
+  for (int k = 0; k < 3; ++k)
+    noheads[get32(reinterpret_cast<const uint8_t*>(&scp[0x10 + 4 * k]))] = 'X';
   put32(reinterpret_cast<uint8_t*>(&inside[12]), get32(reinterpret_cast<uint8_t*>(&f86[8])) + 3);
   static const struct {
     const char* format;
@@ -194,6 +200,8 @@ TEST(Captures, DamagedContainersSayWhatIsWrong) {
   } cases[] = {
       {"SCP", wrongsum, "the SCP image has a checksum that does not match its contents", true},
       {"SCP", scp.substr(0, 100), "the SCP image ends inside its track table", false},
+      {"SCP", noheads,
+       "the SCP image has no track header for cylinder 0 head 0; 2 more tracks are damaged", false},
       {"SCP", scp.substr(0, 9) + '\x08' + scp.substr(10),
        "the SCP image holds flux of 8 bits, not read", false},
       {"HFE", hfe.substr(0, 300), "the HFE image ends inside its header", false},
@@ -244,6 +252,44 @@ TEST(Captures, CrcOfTheIdField) {
   // The ID field of cylinder 0, head 0, sector 1, 512 bytes, as every PC writes it.
   const uint8_t id[] = {0xA1, 0xA1, 0xA1, 0xFE, 0, 0, 1, 2};
   EXPECT_EQ(crcccitt(0xFFFF, id, sizeof id), 0xCA6F);
+}
+
+// A file that remembers the largest read asked of it.
+class Watched : public Source {
+ public:
+  explicit Watched(std::string bytes) : bytes_(std::move(bytes)) {}
+  size_t readat(void* buf, size_t n, uint64_t off) override {
+    most = std::max(most, n);
+    if (off >= bytes_.size()) return 0;
+    size_t k = size_t(std::min<uint64_t>(n, bytes_.size() - off));
+    std::memcpy(buf, bytes_.data() + off, k);
+    return k;
+  }
+  uint64_t size() const override { return bytes_.size(); }
+  size_t most = 0;
+
+ private:
+  std::string bytes_;
+};
+
+TEST(Captures, FluxClaimedPastTheFileIsNotMadeRoomFor) {
+  // Every track claims the most flux a track may hold, in a file of a few
+  // hundred bytes: no room is made for it, nothing is read past the end.
+  std::string f(16 + 168 * 4, '\0');
+  f.replace(0, 3, "SCP");
+  f[5] = 1;
+  for (unsigned t = 0; t < 168; ++t)
+    put32(reinterpret_cast<uint8_t*>(&f[16 + 4 * t]), uint32_t(f.size()));
+  std::string trk("TRK\0", 4);
+  trk.resize(16);
+  put32(reinterpret_cast<uint8_t*>(&trk[8]), (1u << 24) - 1);
+  put32(reinterpret_cast<uint8_t*>(&trk[12]), 16);
+  f += trk;
+  auto file = std::make_shared<Watched>(f);
+  ImageContents got = readscp(file);
+  ASSERT_FALSE(got.damage.empty());
+  EXPECT_EQ(got.damage[0], "ends inside cylinder 0 head 0; 167 more tracks are damaged");
+  EXPECT_LE(file->most, f.size());
 }
 
 }  // namespace

@@ -141,9 +141,10 @@ TEST(Containers, LostSectorsAreBadSectors) {
     Fault fault;
     bool crc;  // a line counts it among the sectors that failed their CRC
   } cases[] = {
-      {"DMK", Fault::kDataCrc, true}, {"DMK", Fault::kIdCrc, false}, {"DMK", Fault::kGone, false},
-      {"D88", Fault::kDataCrc, true}, {"D88", Fault::kIdCrc, false}, {"D88", Fault::kNoData, false},
-      {"D88", Fault::kGone, false},
+      {"DMK", Fault::kDataCrc, true}, {"DMK", Fault::kIdCrc, false},
+      {"DMK", Fault::kGone, false},   {"D88", Fault::kDataCrc, true},
+      {"D88", Fault::kIdCrc, false},  {"D88", Fault::kNoData, false},
+      {"D88", Fault::kGone, false},   {"D88", Fault::kTimeout, false},
   };
   for (const auto& c : cases) {
     std::string name = c.format + std::string(" fault ") + std::to_string(int(c.fault));
@@ -302,7 +303,10 @@ TEST(Containers, RawImagesAreNoContainer) {
            "mkfs.fat -C c.img 720 >/dev/null && mkfs.fat -C -F 16 d.img 20480 >/dev/null && "
            "hmsa e.st DS >/dev/null && dd if=/dev/zero of=f.img bs=512 count=720 2>/dev/null"));
   testing::writeall(t / "g.st", atari(testing::readall(t / "c.img")));
-  for (const char* name : {"a.img", "b.img", "c.img", "d.img", "e.st", "f.img", "g.st"}) {
+  // 16 heads put a D88's write-protect 10h and media 00h at 1Ah-1Bh, and the
+  // hidden sectors a disk size of near 4 GB after them.
+  ASSERT_TRUE(t.sh("mkfs.fat -C -F 16 -g 16/63 -h 4000000000 h.img 20480 >/dev/null"));
+  for (const char* name : {"a.img", "b.img", "c.img", "d.img", "e.st", "f.img", "g.st", "h.img"}) {
     std::string f = testing::readall(t / name);
     std::vector<uint8_t> head(f.begin(), f.begin() + long(std::min(f.size(), kProbeBytes)));
     EXPECT_EQ(imageformat(head.data(), head.size(), name), std::nullopt) << name;

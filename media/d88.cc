@@ -15,8 +15,11 @@ namespace {
 
 constexpr size_t kTableAt = 0x20, kShortHeader = 0x2A0, kLongHeader = 0x2B0, kRecord = 16;
 constexpr uint8_t kMedia1D = 0x30, kMedia1DD = 0x40, kProtected = 0x10, kDeleted = 0x10;
-// The controller's status: the ID or the data failed their CRC, no ID mark, no data mark.
-constexpr uint8_t kIdCrc = 0xA0, kDataCrc = 0xB0, kNoIdMark = 0xE0, kNoDataMark = 0xF0;
+// The controller's status: the ID or the data failed their CRC, no ID mark. The
+// machines' BIOS codes below 40h are sound reads (10h deleted data, 30h a
+// warning); from 40h on every one is a read that failed (a fault, a time-out,
+// no sector, no data mark...), whatever data the record holds.
+constexpr uint8_t kIdCrc = 0xA0, kDataCrc = 0xB0, kNoIdMark = 0xE0, kFailed = 0x40;
 
 // Where the tracks start, after the table: 0 when the table does not hold
 // together (its lowest offset ends it; every other one is 0 or within the disk).
@@ -78,7 +81,7 @@ ImageContents readd88(const std::vector<uint8_t>& f) {
         p += len;
         continue;
       }
-      if (status != kNoDataMark && !bad && len >= x.size && !out.held(r[2])) {
+      if (status < kFailed && len >= x.size && !out.held(r[2])) {
         x.held = true;
         x.flagged = r[7] == kDeleted || status == kDeleted;
         x.at = uint32_t(c.store.size());

@@ -57,19 +57,22 @@ bool readtrack(const uint8_t* t, size_t len, bool singlebytes, ImageContents& c,
     }
     bool bad = false;
     if (mark >= 0 && byte(k + s.size + 2) >= 0) {
+      // The data are copied only once their CRC holds: a bad copy costs its CRC alone.
+      const uint8_t* d = t + p + (k + 1) * step;
       uint16_t dc = crcccitt(mfm ? kCrcAfterSync : 0xFFFF, uint8_t(mark));
-      size_t from = c.store.size();
-      for (size_t j = 1; j <= s.size; ++j) {
-        uint8_t b = uint8_t(byte(k + j));
-        c.store.push_back(b);
-        dc = crcccitt(dc, b);
-      }
+      if (step == 1)
+        dc = crcccitt(dc, d, s.size);
+      else
+        for (size_t j = 0; j < s.size; ++j) dc = crcccitt(dc, d[j * step]);
       if (dc == (byte(k + s.size + 1) << 8 | byte(k + s.size + 2))) {
         s.held = true;
         s.flagged = mark == kDeletedMark;
-        s.at = uint32_t(from);
+        s.at = uint32_t(c.store.size());
+        if (step == 1)
+          c.store.insert(c.store.end(), d, d + s.size);
+        else
+          for (size_t j = 0; j < s.size; ++j) c.store.push_back(d[j * step]);
       } else {
-        c.store.resize(from);
         bad = true;
       }
     }

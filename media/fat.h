@@ -67,7 +67,8 @@ Status dos1bpb(const uint8_t fat[3], uint64_t size, Bpb& b, std::string& note);
 
 /// The geometry of an Atari ST disk whose boot sector (n bytes) gives 0
 /// reserved sectors while its FATs start at sector 1, as TOS reads them: only
-/// when the BPB's sectors add up to src's size and a FAT starts there.
+/// when the BPB's sectors add up to src's size and a FAT starts there, and the
+/// sector lacks the PC's 55AAh signature.
 Status ataribpb(const uint8_t* boot, size_t n, Source& src, Bpb& b);
 
 /// The first FAT partition of a partitioned image whose first sector is mbr.

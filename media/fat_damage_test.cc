@@ -138,13 +138,15 @@ TEST(FatDamage, EveryBreakageEndsWithAMessage) {
        "bytes per sector is 513"},
       {"sectors per cluster 0", [](Image& m) { m.set8(13, 0); }, false, "sectors per cluster is 0"},
       {"sectors per cluster 3", [](Image& m) { m.set8(13, 3); }, false, "sectors per cluster is 3"},
-      // 0 reserved sectors with the FATs at sector 1 and the size agreeing: as TOS reads it.
-      {"reserved sectors 0", [](Image& m) { m.set16(14, 0); }, true, ""},
+      // A PC wrote this boot sector (55AAh): 0 reserved sectors is damage, not an Atari disk.
+      {"reserved sectors 0", [](Image& m) { m.set16(14, 0); }, false, "no reserved sectors"},
+      // Without 55AAh, the FATs at sector 1 and the size agreeing: as TOS reads it.
+      {"reserved sectors 0, no 55AAh", [](Image& m) { m.set16(14, 0), m.set16(510, 0); }, true, ""},
       {"reserved sectors 0, no FAT at sector 1", [](Image& m) { m.set16(14, 0), m.set16(513, 0); },
        false, "no reserved sectors"},
       {"reserved sectors 0, a sector short",
-       [](Image& m) { m.set16(14, 0), m.bytes.resize(m.bytes.size() - 512); }, false,
-       "no reserved sectors"},
+       [](Image& m) { m.set16(14, 0), m.set16(510, 0), m.bytes.resize(m.bytes.size() - 512); },
+       false, "no reserved sectors"},
       {"FATs 0", [](Image& m) { m.set8(16, 0); }, false, "number of FATs is 0"},
       {"root entries 0", [](Image& m) { m.set16(17, 0); }, false, "root directory has no room"},
       {"sectors 0", [](Image& m) { m.set16(19, 0); }, false, "number of sectors is 0"},

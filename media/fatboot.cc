@@ -166,6 +166,9 @@ Status parsebpb(const uint8_t* p, size_t n, Bpb& b, std::vector<std::string>& no
 
 Status ataribpb(const uint8_t* p, size_t n, Source& src, Bpb& b) {
   if (n < 64 || get16(p + 14) != 0) return Status::fail("its boot sector gives reserved sectors");
+  // TOS writes no 55AAh there: a boot sector that has it is a PC's, damaged.
+  if (n >= 512 && p[510] == 0x55 && p[511] == 0xAA)
+    return Status::fail("its boot sector is a PC's");
   // TOS reads the FATs from sector 1 whatever the field says.
   RawBpb r = rawbpb(p, n);
   r.reserved = 1;

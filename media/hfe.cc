@@ -45,12 +45,12 @@ void cellsof(const std::vector<uint8_t>& side, bool v3, Cells& cells, Cells& wea
   for (size_t k = 0; k < n && v3 && !codes; ++k) codes = (rev[side[k]] & 0xF0) == 0xF0;
   anyweak = false;
   if (!codes) {
+    // The byte k of the side and its start again, without a division a byte.
+    auto at = [&](size_t k) { return uint32_t(rev[side[k < n ? k : k - n]]); };
     size_t k = 0;
     for (; k + 4 <= n + wrap; k += 4)
-      cells.push(uint32_t(rev[side[k % n]]) << 24 | uint32_t(rev[side[(k + 1) % n]]) << 16 |
-                     uint32_t(rev[side[(k + 2) % n]]) << 8 | rev[side[(k + 3) % n]],
-                 32);
-    for (; k < n + wrap; ++k) cells.push(rev[side[k % n]], 8);
+      cells.push(at(k) << 24 | at(k + 1) << 16 | at(k + 2) << 8 | at(k + 3), 32);
+    for (; k < n + wrap; ++k) cells.push(at(k), 8);
     cells.done();
     return;
   }

@@ -141,6 +141,7 @@ ImageContents readkryoflux(const std::vector<StreamFile>& files, const Jobs& job
     if (!ok) t.flux.clear();
   }
   batch.flush();
+  foldtracks(damage);
   return g.contents(damage);
 }
 

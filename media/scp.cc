@@ -131,9 +131,14 @@ ImageContents readscp(const std::shared_ptr<Source>& file, const Jobs& jobs) {
         damage.push_back("holds more flux than a track can for " + where);
         break;
       }
+      // A count past the file's end is told before room is made for it.
       size_t had = raw.size();
-      raw.resize(had + count * 2);
-      if (in.read(raw.data() + had, count * 2, from) != count * 2) {
+      bool whole = from <= size && (size - from) / 2 >= count;
+      if (whole) {
+        raw.resize(had + count * 2);
+        whole = in.read(raw.data() + had, count * 2, from) == count * 2;
+      }
+      if (!whole) {
         raw.resize(had);
         damage.push_back("ends inside " + where);
         break;
@@ -141,6 +146,7 @@ ImageContents readscp(const std::shared_ptr<Source>& file, const Jobs& jobs) {
     }
   }
   batch.flush();
+  foldtracks(damage);
   uint32_t want = get32(h + 12);
   if (want && in.total() != want)
     damage.push_back("has a checksum that does not match its contents");

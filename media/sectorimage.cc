@@ -45,6 +45,14 @@ std::string runs(const std::vector<uint64_t>& v) {
 
 }  // namespace
 
+void foldtracks(std::vector<std::string>& damage) {
+  if (damage.size() <= 1) return;
+  size_t more = damage.size() - 1;
+  damage.resize(1);
+  damage[0] += "; " + std::to_string(more) + (more == 1 ? " more track is" : " more tracks are") +
+               " damaged";
+}
+
 std::string imageplace(uint32_t cyl, uint32_t head) {
   return "cylinder " + std::to_string(cyl) + " head " + std::to_string(head);
 }

@@ -30,6 +30,10 @@ constexpr const char* kUnpacksTooLarge =
 /// "cylinder 3 head 1", for the damage lines of the readers.
 std::string imageplace(uint32_t cyl, uint32_t head);
 
+/// The damage of a capture's tracks as one line however many are damaged (a
+/// capture can lose all 168): the first track's problem, the others counted.
+void foldtracks(std::vector<std::string>& damage);
+
 /// One sector as the image recorded it.
 // Small on purpose: a disk has thousands of them and is read once.
 struct ImageSector {

@@ -81,7 +81,7 @@ class Window {
   }
 
  private:
-  static constexpr size_t kBlock = 16384, kBack = 16;
+  static constexpr size_t kBlock = 16384, kBack = 24;
   Bytes& b_;
   uint64_t start_, end_;
   std::vector<Byte> buf_;
@@ -210,63 +210,80 @@ std::optional<ZipEnd> findend(Bytes& b) {
                                         0xFFFF + kEndFixed + kLocatorFixed};
   uint64_t size = b.size();
   std::vector<Byte> tail;
+  std::optional<size_t> found, cut;
   for (uint64_t want : kTails) {
     uint64_t n = std::min(want, size);
     if (n < kEndFixed || n <= tail.size()) continue;
     tail.assign(size_t(n), 0);
     if (!b.at(size - n, tail.data(), tail.size())) return std::nullopt;
     // The one whose comment reaches the end exactly; else the last one that fits.
-    std::optional<size_t> found, loose;
+    std::optional<size_t> loose;
+    cut.reset();
     for (size_t i = tail.size() - kEndFixed + 1; i-- > 0 && !found;) {
       if (get32(&tail[i]) != kEndSig) continue;
       uint64_t end = i + kEndFixed + get16(&tail[i + 20]);
       if (end == tail.size()) found = i;
       if (end <= tail.size() && !loose) loose = i;
+      if (!cut) cut = i;
     }
     if (!found) found = loose;
-    if (!found) continue;
-    const Byte* e = &tail[*found];
-    ZipEnd z;
-    z.at = size - n + *found;
-    z.count = get16(e + 10);
-    z.cdsize = get32(e + 12);
-    z.cdat = get32(e + 16);
-    // A ZIP64 locator just before it points at the ZIP64 end record.
-    if (*found >= kLocatorFixed && get32(e - kLocatorFixed) == kLocatorSig) {
-      uint64_t rec = get64(e - kLocatorFixed + 8);
-      uint64_t before = z.at - kLocatorFixed;
-      Byte r[kEnd64Fixed];
-      for (uint64_t at : {rec, before >= kEnd64Fixed ? before - kEnd64Fixed : UINT64_MAX}) {
-        if (at >= before || !b.at(at, r, sizeof r) || get32(r) != kEnd64Sig) continue;
-        z.at = at;
-        z.count = get64(r + 32);
-        z.cdsize = get64(r + 40);
-        z.cdat = get64(r + 48);
-        break;
-      }
-    }
-    return z;
+    if (found) break;
   }
-  return std::nullopt;
+  // Failing those, the last one of all: a comment cut short leaves the
+  // directory sound.
+  if (!found) found = cut;
+  if (!found) return std::nullopt;
+  const Byte* e = &tail[*found];
+  ZipEnd z;
+  z.at = size - tail.size() + *found;
+  z.count = get16(e + 10);
+  z.cdsize = get32(e + 12);
+  z.cdat = get32(e + 16);
+  // A ZIP64 locator just before it points at the ZIP64 end record.
+  if (*found >= kLocatorFixed && get32(e - kLocatorFixed) == kLocatorSig) {
+    uint64_t rec = get64(e - kLocatorFixed + 8);
+    uint64_t before = z.at - kLocatorFixed;
+    Byte r[kEnd64Fixed];
+    for (uint64_t at : {rec, before >= kEnd64Fixed ? before - kEnd64Fixed : UINT64_MAX}) {
+      if (at >= before || !b.at(at, r, sizeof r) || get32(r) != kEnd64Sig) continue;
+      z.at = at;
+      z.count = get64(r + 32);
+      z.cdsize = get64(r + 40);
+      z.cdat = get64(r + 48);
+      break;
+    }
+  }
+  return z;
 }
 
-// The fields of a ZIP64 extra field (0001h) that the fixed ones leave saturated.
-void zip64sizes(const Byte* x, size_t n, uint64_t* usize, uint64_t* csize, uint64_t* offset) {
+// The data of the extra field id among the n bytes of extra fields at x, and
+// its length; nullptr when there is none.
+const Byte* extrafield(const Byte* x, size_t n, uint16_t id, size_t& len) {
   for (size_t i = 0; i + 4 <= n;) {
-    uint16_t id = get16(x + i), len = get16(x + i + 2);
-    const Byte* d = x + i + 4;
-    if (i + 4 + len > n) return;
-    if (id == 0x0001) {
-      size_t k = 0;
-      for (uint64_t* f : {usize, csize, offset}) {
-        if (!f || *f != 0xFFFFFFFF) continue;
-        if (k + 8 > len) return;
-        *f = get64(d + k);
-        k += 8;
-      }
-      return;
+    size_t l = get16(x + i + 2);
+    if (i + 4 + l > n) break;
+    if (get16(x + i) == id) {
+      len = l;
+      return x + i + 4;
     }
-    i += 4 + len;
+    i += 4 + l;
+  }
+  return nullptr;
+}
+
+constexpr uint16_t kZip64Extra = 0x0001, kUnicodePathExtra = 0x7075;
+
+// The fields of a ZIP64 extra field that the fixed ones leave saturated.
+void zip64sizes(const Byte* x, size_t n, uint64_t* usize, uint64_t* csize, uint64_t* offset) {
+  size_t len = 0;
+  const Byte* d = extrafield(x, n, kZip64Extra, len);
+  if (!d) return;
+  size_t k = 0;
+  for (uint64_t* f : {usize, csize, offset}) {
+    if (!f || *f != 0xFFFFFFFF) continue;
+    if (k + 8 > len) return;
+    *f = get64(d + k);
+    k += 8;
   }
 }
 
@@ -275,14 +292,10 @@ void zip64sizes(const Byte* x, size_t n, uint64_t* usize, uint64_t* csize, uint6
 // unflagged), code page 437 otherwise.
 std::string zipname(std::string_view raw, uint16_t flags, const Byte* x, size_t n) {
   if (flags & kFlagUtf8) return slashes(cleanutf8(raw));
-  for (size_t i = 0; i + 4 <= n;) {
-    uint16_t id = get16(x + i), len = get16(x + i + 2);
-    if (i + 4 + len > n) break;
-    const Byte* d = x + i + 4;
-    if (id == 0x7075 && len >= 5 && d[0] == 1 && get32(d + 1) == crc32(raw.data(), raw.size()))
-      return slashes(cleanutf8(std::string_view(reinterpret_cast<const char*>(d + 5), len - 5)));
-    i += 4 + len;
-  }
+  size_t len = 0;
+  const Byte* d = extrafield(x, n, kUnicodePathExtra, len);
+  if (d && len >= 5 && d[0] == 1 && get32(d + 1) == crc32(raw.data(), raw.size()))
+    return slashes(cleanutf8(std::string_view(reinterpret_cast<const char*>(d + 5), len - 5)));
   if (!asciionly(raw) && utf8whole(raw)) return slashes(std::string(raw));
   return slashes(cp437name(raw));
 }
@@ -337,8 +350,10 @@ struct ZipReader {
       std::string_view raw(reinterpret_cast<const char*>(name), nlen);
       ArchiveMember m = zipmember(e + 8, raw, extra, xlen, &offset);
       pos += kCentralFixed + nlen + xlen + clen;
-      bool folder = (!raw.empty() && (raw.back() == '/' || raw.back() == '\\')) || (attrs & 0x10) ||
-                    (host == kHostUnix && (attrs >> 16 & 0170000) == 0040000);
+      // A Unix entry's mode, where it has one, says what it is; else DOS's attributes.
+      uint32_t type = host == kHostUnix ? attrs >> 16 & 0170000 : 0;
+      bool folder = (!raw.empty() && (raw.back() == '/' || raw.back() == '\\')) ||
+                    (type ? type == 0040000 : (attrs & 0x10) != 0);
       if (folder) continue;
       // Two entries of one local header are one member's data listed twice.
       if (!seen.insert({get16(e + 34), offset}).second) continue;
@@ -350,33 +365,34 @@ struct ZipReader {
   }
 
   // The end of a member's data that a data descriptor follows: the first
-  // descriptor whose compressed size is the distance to it.
-  std::optional<uint64_t> descriptor(uint64_t data, ArchiveMember& m) {
+  // descriptor whose compressed size is the distance to it. After a local
+  // header with a ZIP64 field its sizes take 8 bytes each (else 4), though
+  // a descriptor with its signature is taken in either form.
+  std::optional<uint64_t> descriptor(uint64_t data, ArchiveMember& m, bool wide) {
+    auto span = [](bool w) { return size_t(w ? 20 : 12); };  // CRC and both sizes
+    auto packed = [](const Byte* d, bool w) { return w ? get64(d + 4) : uint64_t(get32(d + 4)); };
+    auto take = [&](const Byte* d, bool w) {
+      m.crc = get32(d);
+      m.packed = packed(d, w);
+      m.size = w ? get64(d + 12) : get32(d + 8);
+    };
     Window w(b, data, b.size());
     for (uint64_t q = data;; q++) {
       const Byte* p = w.get(q, 4);
       if (!p) return std::nullopt;
       uint32_t sig = get32(p);
       if (sig == kDescriptorSig) {
-        if (const Byte* d = w.get(q, 16); d && get32(d + 8) == q - data) {
-          m.crc = get32(d + 4);
-          m.packed = get32(d + 8);
-          m.size = get32(d + 12);
-          return q + 16;
-        }
-        if (const Byte* d = w.get(q, 24); d && get64(d + 8) == q - data) {
-          m.crc = get32(d + 4);
-          m.packed = get64(d + 8);
-          m.size = get64(d + 16);
-          return q + 24;
-        }
-      } else if ((sig == kLocalSig || sig == kCentralSig) && q >= data + 12) {
-        // A descriptor without its signature, just before the next header.
-        const Byte* d = w.get(q - 12, 16);  // still in the window: q - 12 >= data
-        if (d && get32(d + 4) == q - 12 - data) {
-          m.crc = get32(d);
-          m.packed = get32(d + 4);
-          m.size = get32(d + 8);
+        for (bool form : {wide, !wide})
+          if (const Byte* d = w.get(q, 4 + span(form)); d && packed(d + 4, form) == q - data) {
+            take(d + 4, form);
+            return q + 4 + span(form);
+          }
+      } else if ((sig == kLocalSig || sig == kCentralSig) && q >= data + span(wide)) {
+        // A descriptor without its signature, just before the next header
+        // (still in the window, which keeps what lies a little before q).
+        uint64_t at = q - span(wide);
+        if (const Byte* d = w.get(at, span(wide)); d && packed(d, wide) == at - data) {
+          take(d, wide);
           return q;
         }
       }
@@ -428,7 +444,8 @@ struct ZipReader {
       uint64_t data = pos + kLocalFixed + nlen + xlen;
       std::optional<uint64_t> next;
       if (flags & kFlagDescriptor) {
-        next = descriptor(data, m);
+        size_t len = 0;
+        next = descriptor(data, m, extrafield(var.data() + nlen, xlen, kZip64Extra, len));
       } else if (csize <= b.size() - data) {
         next = data + csize;
       }
@@ -496,12 +513,15 @@ constexpr size_t kLzhFirst = 24;           // no header of any level is shorter
 constexpr uint64_t kLongestLzh = 1 << 20;  // no level 3 header is anywhere near this
 enum class Names { guess, cp437, cp932, utf8 };
 
-bool lzhmethod(const Byte* h) {
-  if (h[2] != '-' || h[6] != '-') return false;
-  for (int i = 3; i < 6; i++)
-    if (!((h[i] >= '0' && h[i] <= '9') || (h[i] >= 'a' && h[i] <= 'z') ||
-          (h[i] >= 'A' && h[i] <= 'Z')))
+// "-lh5-" and the like, as far as the n bytes of h hold it.
+bool lzhmethod(const Byte* h, size_t n) {
+  for (size_t i = 2; i < std::min<size_t>(n, 7); i++) {
+    bool dash = i == 2 || i == 6;
+    if (dash ? h[i] != '-'
+             : !((h[i] >= '0' && h[i] <= '9') || (h[i] >= 'a' && h[i] <= 'z') ||
+                 (h[i] >= 'A' && h[i] <= 'Z')))
       return false;
+  }
   return true;
 }
 
@@ -584,18 +604,20 @@ struct LzhReader {
 
   // Walks the extended headers of level 1 (each followed by the size of the
   // next, in the file after the base header, from pos), adding up their sizes.
-  bool level1ext(uint64_t& pos, uint16_t first, LzhHeader& x, uint64_t& total) {
+  // They lie inside the member's skip size, so they never run past room.
+  const char* level1ext(uint64_t& pos, uint16_t first, LzhHeader& x, uint64_t& total,
+                        uint64_t room) {
     std::vector<Byte> e;
     for (uint64_t n = first; n != 0;) {
-      if (n < 3) return false;
+      if (n < 3 || n > room - total) return kBad;
       e.resize(size_t(n));
-      if (!b.at(pos, e.data(), e.size())) return false;
+      if (!b.at(pos, e.data(), e.size())) return kCut;
       extended(x, e.data(), e.size() - 2, 0);
       pos += n;
       total += n;
       n = get16(&e[e.size() - 2]);
     }
-    return true;
+    return nullptr;
   }
 
   // Extended headers inside a whole level 2 or 3 header h, from at; sizes of
@@ -621,8 +643,9 @@ struct LzhReader {
       if (!b.at(pos, h0, left)) return kCut;
       if (h0[0] == 0) return nullptr;  // the end mark
       bool first = out.members.empty() && pos == 0;
-      if (left < 7 || !lzhmethod(h0)) return first ? "%s is not an LZH file\n" : kBad;
-      if (left < kLzhFirst) return kCut;
+      if ((first && left < 7) || !lzhmethod(h0, left))
+        return first ? "%s is not an LZH file\n" : kBad;
+      if (left < kLzhFirst) return kCut;  // a header cut short, as far as it goes
       // The whole header of total bytes, h0 and what follows it: each byte read once.
       auto whole = [&](uint64_t total, std::vector<Byte>& h) {
         h.assign(h0, h0 + kLzhFirst);
@@ -654,8 +677,7 @@ struct LzhReader {
         if (level == 1) {
           if (22 + nlen + 5 > total) return kBad;
           uint64_t ext = 0;
-          if (!level1ext(data, get16(&h[total - 2]), x, ext)) return kCut;
-          if (ext > packed) return kBad;
+          if (const char* why = level1ext(data, get16(&h[total - 2]), x, ext, packed)) return why;
           packed -= ext;
         }
       } else if (level == 2 || level == 3) {

@@ -69,7 +69,7 @@ TEST_F(Archive, EveryFieldAsTheListersShowIt) {
       {"zip -X", ArchiveKind::zip, "zip -q -r -X ../T.zip .", "zipinfo -v T.zip"},
       {"zip64 forced", ArchiveKind::zip, "zip -q -r -fz ../T.zip .", "zipinfo -v T.zip"},
       {"zip encrypted", ArchiveKind::zip, "zip -q -r -e -P secret ../T.zip .", "zipinfo -v T.zip"},
-      {"zip streamed, with data descriptors", ArchiveKind::zip, "zip -q -r - . > ../T.zip",
+      {"zip streamed, with data descriptors", ArchiveKind::zip, "zip -q -r - . | cat > ../T.zip",
        "zipinfo -v T.zip"},
       {"zip with a comment", ArchiveKind::zip,
        "zip -q -r ../T.zip . && echo 'Disk 3 of the utilities' | zip -q -z ../T.zip",
@@ -122,6 +122,42 @@ TEST_F(Archive, StubInFrontWithoutAdjustedOffsets) {
   EXPECT_EQ(listed(ArchiveKind::zip, stub + zip), want);
 }
 
+// Without its central directory a streamed ZIP is read by its local headers,
+// each member's sizes and CRC from the data descriptor after its data: in
+// ZIP64 form (8-byte sizes) after a local header with a ZIP64 field, with or
+// without the descriptor's signature.
+TEST_F(Archive, DataDescriptorsOfEveryForm) {
+  TempDir dir;
+  ASSERT_TRUE(dir.sh(kTree));
+  ASSERT_TRUE(
+      dir.sh("cd src && zip -q -r - . | cat > ../S.zip && zip -q -r -fz - . | cat > ../S64.zip"));
+  auto fields = [](std::vector<Listed> v) {
+    for (Listed& l : v) {
+      l.offset = 0;
+      l.when.clear();
+    }
+    return v;
+  };
+  for (const char* file : {"S.zip", "S64.zip"}) {
+    const std::vector<Listed> want =
+        fields(nofolders(zipinfo(dir.out(std::string("zipinfo -v ") + file + " 2>/dev/null"))));
+    ASSERT_FALSE(want.empty());
+    std::string zip = readall(dir / file);
+    zip.resize(zip.find("PK\1\2") + 4);  // the directory's first signature only
+    std::string bare = zip;              // the descriptors without their signatures
+    for (size_t at; (at = bare.find("PK\7\x08")) != std::string::npos;) bare.erase(at, 4);
+    for (const std::string& bytes : {zip, bare}) {
+      auto in = platform::readstring(bytes);
+      ArchiveListing l = listarchive(ArchiveKind::zip, *in);
+      EXPECT_EQ(l.problem, "No central directory in %s\n") << file;
+      std::vector<Listed> got;
+      for (const ArchiveMember& m : l.members)
+        got.push_back({m.path, m.size, m.packed, "", methodname(m.method), 0, m.crc, m.encrypted});
+      EXPECT_EQ(got, want) << file << (bytes == bare ? " without signatures" : "");
+    }
+  }
+}
+
 TEST_F(Archive, RoomStopsTheReading) {
   TempDir dir;
   ASSERT_TRUE(dir.sh(kTree));
@@ -132,6 +168,151 @@ TEST_F(Archive, RoomStopsTheReading) {
     EXPECT_EQ(l.members.size(), 2u) << file;
     EXPECT_EQ(l.problem, "") << file;
   }
+}
+
+// A hand-made LZH and the member paths and problem its reading must give.
+struct LzhCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> paths;
+  const char* problem;
+};
+
+template <size_t N>
+void lzhcases(const LzhCase (&cases)[N]) {
+  for (const LzhCase& c : cases) {
+    auto in = platform::readstring(c.bytes);
+    ArchiveListing l = listarchive(ArchiveKind::lzh, *in);
+    std::vector<std::string> paths;
+    for (const ArchiveMember& m : l.members) paths.push_back(m.path);
+    EXPECT_EQ(paths, c.paths) << c.what;
+    EXPECT_EQ(l.problem, c.problem) << c.what;
+  }
+}
+
+// A level 1 header of a stored member (from the public layout): the
+// extended headers' sizes as given, their bytes counted in the skip size.
+std::string level1(const std::string& name, const std::vector<std::string>& exts, uint16_t first,
+                   const std::string& data) {
+  std::string ext;
+  for (const std::string& e : exts) ext += e;
+  std::string h = "-lh0-";
+  auto put = [&h](uint64_t v, int n) {
+    for (int i = 0; i < n; i++) h += char(v >> (8 * i));
+  };
+  put(ext.size() + data.size(), 4);
+  put(data.size(), 4);
+  put(0x1E2A6C35, 4);  // DOS time and date
+  h += '\x20';
+  h += '\x01';
+  h += char(name.size());
+  h += name;
+  put(crc16(data.data(), data.size()), 2);
+  h += 'M';
+  put(first, 2);
+  unsigned sum = 0;
+  for (char c : h) sum += uint8_t(c);
+  return std::string{char(h.size()), char(sum)} + h + ext + data;
+}
+
+// Extended headers of level 1 lie within the member's skip size: a size that
+// cannot be one, or one past the skip size, is a bad header, not the end of the file.
+TEST_F(Archive, Level1ExtendedHeadersStayInTheirMember) {
+  const std::string name = std::string("\x01LONGNAME.TXT", 13) + std::string(2, '\0');  // 15 bytes
+  const std::string after = level1("B.TXT", {}, 0, "xyz") + std::string(1, '\0');
+  const LzhCase cases[] = {
+      {"a name extension",
+       level1("A.TXT", {name}, 15, "abc") + after,
+       {"LONGNAME.TXT", "B.TXT"},
+       ""},
+      {"a first size of 2", level1("A.TXT", {name}, 2, "abc") + after, {}, "Bad header in %s\n"},
+      {"a first size past the skip size",
+       level1("A.TXT", {name}, 60000, "abc") + after,
+       {},
+       "Bad header in %s\n"},
+      {"the file ends in an extension",
+       level1("A.TXT", {name}, 15, "abc").substr(0, 40),
+       {},
+       "Unexpected end of %s\n"},
+  };
+  lzhcases(cases);
+}
+
+// A level 2 or 3 header of a stored member (from the public layout), its
+// extended headers as given (type and data), led by a CRC of the header; the
+// sizes of a level 2 header take 2 bytes, those of level 3 take 4.
+std::string level23(int level, const std::vector<std::string>& exts, const std::string& data,
+                    uint32_t unixtime = 800000000) {
+  const size_t width = level == 2 ? 2 : 4;
+  auto le = [](uint64_t v, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; i++) s += char(v >> (8 * i));
+    return s;
+  };
+  std::vector<std::string> all{std::string(3, '\0')};  // the CRC, filled in below
+  all.insert(all.end(), exts.begin(), exts.end());
+  std::string ext;
+  for (size_t i = 0; i < all.size(); i++)
+    ext += all[i] + le(i + 1 < all.size() ? all[i + 1].size() + width : 0, width);
+  const size_t fixed = level == 2 ? 26 : 32;
+  std::string h = le(level == 2 ? fixed + ext.size() : 4, 2) + "-lh0-" + le(data.size(), 4) +
+                  le(data.size(), 4) + le(unixtime, 4) + " " + char(level) +
+                  le(crc16(data.data(), data.size()), 2) + "U";
+  if (level == 3) h += le(fixed + ext.size(), 4);
+  h += le(all[0].size() + width, width) + ext;
+  uint16_t crc = crc16(h.data(), h.size());
+  h[fixed + 1] = char(crc);
+  h[fixed + 2] = char(crc >> 8);
+  return h + data;
+}
+
+// Levels 2 and 3: the name and folder from their extended headers (0FFh
+// between a folder's parts, UTF-16 where given), the header checked by its
+// CRC, sizes that lie or a file that ends early told as such.
+TEST_F(Archive, Level2And3Headers) {
+  const std::string name =
+                        "\x01"
+                        "A.TXT",
+                    dir =
+                        "\x02"
+                        "DOCS\xFF"
+                        "DEEP\xFF";
+  const std::string utf16 = std::string(
+      "\x44"
+      "c\0a\0f\0\xE9\0",
+      9);
+  const std::string end(1, '\0');
+  std::string badcrc = level23(3, {name}, "abc");
+  badcrc[33] ^= 1;  // the CRC itself
+  std::string huge = level23(3, {name}, "abc");
+  huge[24 + 3] = '\x7F';  // a header size of 2 GB
+  const LzhCase cases[] = {
+      {"level 2", level23(2, {name, dir}, "abc") + end, {"DOCS/DEEP/A.TXT"}, ""},
+      {"level 3",
+       level23(3, {name, dir}, "abc") +
+           level23(3,
+                   {"\x01"
+                    "B"},
+                   "") +
+           end,
+       {"DOCS/DEEP/A.TXT", "B"},
+       ""},
+      {"level 3, a UTF-16 name", level23(3, {utf16}, "abc") + end, {"caf\u00e9"}, ""},
+      {"level 3 in a file of one byte", "\x04", {}, "%s is not an LZH file\n"},
+      {"level 3 cut in its header",
+       level23(3, {name}, "abc").substr(0, 30),
+       {},
+       "Unexpected end of %s\n"},
+      {"level 3 with a wrong CRC", badcrc, {}, "Bad header in %s\n"},
+      {"level 3 header of 2 GB", huge, {}, "Bad header in %s\n"},
+  };
+  lzhcases(cases);
+  // The stamp of a level 3 header is a Unix time, packed in local time (New York here).
+  auto in = platform::readstring(level23(3, {name}, "abc", 800000000) + end);
+  ArchiveListing l = listarchive(ArchiveKind::lzh, *in);
+  ASSERT_EQ(l.members.size(), 1u);
+  EXPECT_EQ(stamp(l.members[0].date, l.members[0].time), "1995-05-09 02:13:20");
+  EXPECT_EQ(l.members[0].offset, level23(3, {name}, "abc").size() - 3);
 }
 
 TEST_F(Archive, Crcs) {

@@ -390,6 +390,12 @@ TEST_F(Members, DamagedArchivesKeepWhatWasReadWhole) {
        lzh.substr(0, lzh.find("tool.exe") - 4),
        {"README.TXT"},
        "Unexpected end of %s"},
+      // Fewer bytes of the header than its method takes.
+      {"lzh cut in the second header's method",
+       "T.LZH",
+       lzh.substr(0, lzh.find("-lh", 3) + 3),
+       {"README.TXT"},
+       "Unexpected end of %s"},
       {"level 0 lzh cut in its data",
        "T.LZH",
        lzh0.substr(0, lzh0.size() - 3),
@@ -629,6 +635,12 @@ TEST_F(Members, HostileHeaders) {
   std::string samelocal = two;
   // The second central entry points back at the first local header.
   samelocal.replace(two.rfind("PK\1\2") + 42, 4, std::string(4, '\0'));
+  // The first entry made on Unix: its mode against DOS's folder attribute.
+  auto unixmode = [&](const char* attrs) {
+    std::string z = two;
+    z[two.find("PK\1\2") + 5] = 3;
+    return z.replace(two.find("PK\1\2") + 38, 4, attrs, 4);
+  };
   std::string bomb = two;
   // The first entry claims 4 GB - 16 bytes unpacked, the way a bomb's would.
   bomb.replace(two.find("PK\1\2") + 24, 4, "\xF0\xFF\xFF\xFF");
@@ -655,6 +667,16 @@ TEST_F(Members, HostileHeaders) {
        patched(eocd + 12, "\xFF\xFF\xFF\x7F"),
        {"ONE.TXT", "TWO.TXT"},
        "Bad central directory in A:\\T.ZIP\n"},
+      // The comment is cut short; the directory before it is whole.
+      {"a comment longer than the rest of the file",
+       patched(eocd + 20, "\xFF\xFF"),
+       {"ONE.TXT", "TWO.TXT"},
+       ""},
+      {"a Unix file with the folder attribute",
+       unixmode("\x10\0\xA4\x81"),
+       {"ONE.TXT", "TWO.TXT"},
+       ""},
+      {"a Unix folder", unixmode("\x10\0\xED\x41"), {"TWO.TXT"}, ""},
       {"sizes of a zip bomb", bomb, {"ONE.TXT", "TWO.TXT"}, ""},
       {"two central entries at one local header", samelocal, {"ONE.TXT"}, ""},
       // Strong encryption of the central directory masks the local names too.

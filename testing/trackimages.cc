@@ -129,6 +129,7 @@ std::string d88image(const std::string& raw, const D88Spec& spec) {
                        : *f == Fault::kIdCrc   ? 0xA0
                        : *f == Fault::kNoData  ? 0xF0
                        : *f == Fault::kDeleted ? 0x10
+                       : *f == Fault::kTimeout ? 0x50
                                                : 0x00;
       if (status == 0xF0) data.clear();
       body += char(t / g.heads), body += char(t % g.heads), body += char(s + 1);

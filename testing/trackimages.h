@@ -18,6 +18,7 @@ enum class Fault {
   kTwice,    ///< a copy whose data fail their CRC, then a sound one
   kDeleted,  ///< recorded with a deleted-data mark
   kNoData,   ///< an ID without data (D88: the status says no data mark)
+  kTimeout,  ///< D88: the data are there, but the status says the read timed out
 };
 
 struct Geometry {

@@ -42,7 +42,7 @@ exec env -i PATH="$PATH" LOG="$LOG" "$@"
 STUB
 chmod +x "$work"/bin/* "$work/sudo"
 
-# check NAME UID SUDO(yes/no) STATUS-LINES LIST-TEXT WANT-STATUS WANT-LOG
+# check NAME UID SUDO(yes/no) STATUS-LINES LIST-TEXT WANT-STATUS WANT-LOG [OPTION]
 check() {
   printf '%b' "$4" >"$work/state"
   printf '%b' "$5" >"$work/list"
@@ -51,7 +51,7 @@ check() {
   [ "$3" = no ] || ln -s "$work/sudo" "$work/bin/sudo"
   status=0
   PATH="$work/bin" STATE="$work/state" LOG="$work/log" FAKEUID=$2 \
-    sh "$script" "$work/list" >"$work/out" 2>&1 || status=$?
+    sh "$script" ${8:-} "$work/list" >"$work/out" 2>&1 || status=$?
   got=$(cat "$work/log")
   want=$(printf '%b' "$7")
   if [ "$status" != "$6" ] || [ "$got" != "$want" ]; then
@@ -75,6 +75,8 @@ check "removed, its configuration kept" 0 no "a config-files\nb installed\n" "a\
 check "not root: through sudo, noninteractive still" 1000 yes "" "a\n" 0 \
   "sudo apt-get update -qq\n$upd\nsudo env DEBIAN_FRONTEND=noninteractive $inst a\n$inst a DEBIAN_FRONTEND=noninteractive"
 check "not root and no sudo: stops, says so" 1000 no "" "a\n" 1 ""
+check "without recommends" 0 no "b installed\n" "a\nb\n" 0 \
+  "$upd\n$inst --no-install-recommends a DEBIAN_FRONTEND=noninteractive" --no-recommends
 if PATH="$work/bin" STATE="$work/state" LOG="$work/log" FAKEUID=0 \
     sh "$script" "$work/nosuchlist" >"$work/out" 2>&1; then
   echo "FAIL a list that is not there: status 0"
