@@ -106,7 +106,9 @@ void describe(DiskRow& row, const std::vector<DescriptionFile>& found) {
       if (texts.empty()) continue;
       for (FileRow& f : row.files) {
         if (f.dir != d.dir || f.member || f.description) continue;
-        auto it = texts.find(upper(f.name));
+        // The shelf holds the name in UTF-8, the list in code page 437.
+        auto it = texts.find(upper(platform::utf8tocp437(f.name)));
+        if (it == texts.end()) it = texts.find(upper(f.name));
         if (it != texts.end()) f.description = it->second;
       }
     }

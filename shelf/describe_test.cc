@@ -25,6 +25,9 @@ TEST(Describe, DescriptionFilesGiveTheirDirectorysFilesTheirTexts) {
       {"DESCRIPT.ION", "GAME.EXE\r\n", "GAME.EXE", nullptr},
       {"DESCRIPT.ION", "OTHER.EXE other\r\n", "GAME.EXE", nullptr},
       {"DESCRIPT.ION", "GAME.EXE caf\x82\r\n", "GAME.EXE", "caf\xc3\xa9"},  // code page 437
+      // A name beyond ASCII: the file's name is UTF-8 on the shelf, the list's is 437.
+      {"DESCRIPT.ION", "caf\x82.txt the menu\r\n", "CAF\xc3\x89.TXT", "the menu"},
+      {"FILES.BBS", "\x8e\x99.DOC two dots\r\n", "\xc3\x84\xc3\x96.DOC", "two dots"},
       {"FILES.BBS", "GAME.EXE  first\r\n    second\r\n| third\r\n", "GAME.EXE",
        "first\nsecond\nthird"},
       {"FILES.BBS", "--- a heading ---\r\nGAME.EXE the game\r\n", "GAME.EXE", "the game"},
