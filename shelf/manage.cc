@@ -55,6 +55,8 @@ int runremove(const Invocation& inv) {
     complain("remove takes image paths or --missing (dornavik-shelf help remove)");
     return kNothingDone;
   }
+  // Nothing is removed from a shelf that is not there, and none is made for it.
+  if (!openshelf(inv, Access::read)) return kNothingDone;
   auto store = openshelf(inv, Access::write);
   if (!store) return kNothingDone;
   int done = 0, failed = 0;

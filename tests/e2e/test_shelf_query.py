@@ -430,6 +430,12 @@ class ShelfQuery(Case):
             status, out, err = self.run_shelf(*args, shelf=self.path("notashelf.db"))
             self.assertEqual(status, 2, args)
             self.assertIn("is not an SQLite file", err)
+        # Removing from a shelf that is not there makes none.
+        for args in (["remove", "--missing"], ["remove", "/floppies/utils.img"]):
+            status, out, err = self.run_shelf(*args, shelf=self.path("none.db"))
+            self.assertEqual(status, 2, args)
+            self.assertIn("no shelf at", err)
+            self.assertFalse(os.path.exists(self.path("none.db")), args)
         os.chmod(self.shelf, stat.S_IRUSR | stat.S_IRGRP)
         self.write("DORNAVIK.DIR", db.sample())
         for args in (["import", "DORNAVIK.DIR"], ["remove", "/floppies/utils.img"]):
