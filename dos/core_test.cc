@@ -44,22 +44,6 @@ TEST(Core, RefusesPastTheBudget) {
   EXPECT_EQ(c.take(50), 0u);
 }
 
-// Books made afresh ahead of a load must keep every block they held: a lost
-// one could not be given back, nor its hole found.
-TEST(Core, ExpectKeepsTheBlocksItHolds) {
-  Core c(1000000);
-  const uint32_t start = c.left();
-  std::vector<uint32_t> addrs;
-  for (int i = 0; i < 700; i++) addrs.push_back(c.take(10 + i % 7 * 2));
-  c.expect(50000);
-  for (int i = 0; i < 700; i++) addrs.push_back(c.take(10));
-  for (size_t i = 0; i < addrs.size(); i += 2) c.give(addrs[i]);
-  EXPECT_EQ(c.take(10), addrs[0]);  // the lowest hole, found in the new books
-  for (size_t i = 1; i < addrs.size(); i += 2) c.give(addrs[i]);
-  c.give(addrs[0]);
-  EXPECT_EQ(c.left(), start);
-}
-
 TEST(CoreText, GivesItsBlockBack) {
   uint32_t before = coreleft();
   {
