@@ -231,5 +231,24 @@ TEST(Core, MatchesThePlainModelOverRandomTakesAndGives) {
   }
 }
 
+// Holes and blocks far larger than a word of the books: the next and the
+// previous block are found across many empty words on either side.
+TEST(Core, MergesAcrossLargeHoles) {
+  Core c(1000000);
+  Reference r{1000000, 16, {}};
+  std::vector<uint32_t> a;
+  for (uint32_t n : {10u, 20000u, 10u, 300000u, 10u, 70000u, 10u}) {
+    a.push_back(c.take(n));
+    ASSERT_EQ(a.back(), r.take(n));
+  }
+  for (size_t i : {1, 3, 2, 5, 0}) {
+    c.give(a[i]);
+    r.give(a[i]);
+    ASSERT_EQ(c.left(), r.left()) << i;
+  }
+  for (uint32_t n : {320010u, 5u, 69990u, 100u}) ASSERT_EQ(c.take(n), r.take(n)) << n;
+  ASSERT_EQ(c.left(), r.left());
+}
+
 }  // namespace
 }  // namespace platform
