@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [name, bytes] : files) {
     platform::StreamFile f;
     platform::streamname(name, f.cyl, f.head);
+    f.name = name;
     f.bytes = platform::memsource(f.cyl == 0 ? input(bytes, data, size) : bytes);
     in.push_back(f);
   }

@@ -164,6 +164,50 @@ void takeover(int fd, const struct stat& like) {
   ::fchmod(fd, like.st_mode & 07777);
 }
 
+// Names match in any case, so the file renamed away is looked up so.
+std::string folded(std::string path) {
+  for (char& c : path) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return path;
+}
+
+mode_t currentumask() {
+  mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+// The replacement of host file target. DOS could not create a file over one
+// it could not read, and a rename would drop such a file unseen: a name that
+// holds something that cannot be read (no read permission, a folder, a
+// dangling link) is refused. renamed: files just renamed away (W's .BAK),
+// whose owner and bits a new file of their name takes.
+std::unique_ptr<OutStream> startreplace(std::string target,
+                                        const std::map<std::string, struct stat>* renamed) {
+  struct stat st;
+  bool there = ::lstat(target.c_str(), &st) == 0;
+  if (there && !openhostfile(target)) return nullptr;
+  if (there && S_ISLNK(st.st_mode)) {
+    target = realof(target);  // the link stays; what it leads to is replaced
+    if (target.empty() || ::stat(target.c_str(), &st) != 0) return nullptr;
+  }
+  if (there && readonly(target)) return nullptr;
+  auto [dir, base] = dirbase(target);
+  removeleftovers(dir, base);
+  std::string tmpl = dir + "/" + tempprefix(base) + "XXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return nullptr;
+  const struct stat* away = nullptr;
+  if (!there && renamed)
+    if (auto g = renamed->find(folded(target)); g != renamed->end()) away = &g->second;
+  if (there)
+    takeover(fd, st);
+  else if (away)
+    takeover(fd, *away);
+  else
+    ::fchmod(fd, 0666 & ~currentumask());
+  return std::make_unique<HostOut>(fd, tmpl, target);
+}
+
 class HostFiles : public Files {
  public:
   explicit HostFiles(Drives& drives) : drives_(drives) {}
@@ -193,30 +237,7 @@ class HostFiles : public Files {
   std::unique_ptr<OutStream> replace(std::string_view typed) override {
     Where w = resolve(typed);
     if (w.kind != Where::kHost || wild(typed)) return nullptr;
-    std::string target = w.path;
-    // DOS could not create a file over one it could not read, and a rename
-    // would drop such a file unseen: a name that holds something that cannot
-    // be read (no read permission, a folder, a dangling link) is refused.
-    struct stat st;
-    bool there = ::lstat(target.c_str(), &st) == 0;
-    if (there && !openhostfile(target)) return nullptr;
-    if (there && S_ISLNK(st.st_mode)) {
-      target = realof(target);  // the link stays; what it leads to is replaced
-      if (target.empty() || ::stat(target.c_str(), &st) != 0) return nullptr;
-    }
-    if (there && readonly(target)) return nullptr;
-    auto [dir, base] = dirbase(target);
-    removeleftovers(dir, base);
-    std::string tmpl = dir + "/" + tempprefix(base) + "XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return nullptr;
-    if (there)
-      takeover(fd, st);
-    else if (auto g = renamed_.find(folded(target)); g != renamed_.end())
-      takeover(fd, g->second);  // the file W just renamed to .BAK
-    else
-      ::fchmod(fd, 0666 & ~currentumask());
-    return std::make_unique<HostOut>(fd, tmpl, target);
+    return startreplace(w.path, &renamed_);
   }
   std::unique_ptr<OutStream> printer() override { return hostprinter(); }
   bool exists(std::string_view typed) override { return openread(typed) != nullptr; }
@@ -361,23 +382,15 @@ class HostFiles : public Files {
     return n == 0 && out.close();
   }
 
-  // Names match in any case, so the file renamed away is looked up so.
-  static std::string folded(std::string path) {
-    for (char& c : path) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return path;
-  }
-
-  static mode_t currentumask() {
-    mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-  }
-
   Drives& drives_;
   std::map<std::string, struct stat> renamed_;  // host paths renamed away, with what they were
 };
 
 }  // namespace
+
+std::unique_ptr<OutStream> replacehost(const std::string& path) {
+  return startreplace(path, nullptr);
+}
 
 bool writeall(int fd, const void* p, size_t n) {
   const char* c = static_cast<const char*>(p);

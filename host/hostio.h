@@ -38,6 +38,13 @@ bool within(const std::string& path, const std::string& dir);
 /// nor in a write the stream's watcher ends. nullptr for anything else.
 std::unique_ptr<OutStream> opendevice(const std::string& path);
 
+/// Starts replacing the host file path as a save does: written under a
+/// temporary name beside it, flushed to disk and renamed over it by close(),
+/// with the old file's owner and permission bits (a new one: 0666 less the
+/// umask); a link's target is replaced. nullptr for a name that holds
+/// something unreadable (a folder, a dangling link) or a read-only file.
+std::unique_ptr<OutStream> replacehost(const std::string& path);
+
 /// Opens a regular host file for reading; nullptr otherwise.
 std::unique_ptr<InStream> openhostfile(const std::string& path);
 

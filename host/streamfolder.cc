@@ -49,6 +49,7 @@ std::vector<StreamFile> streams(const std::string& folder, bool stop, int& err) 
     std::string path = folder + "/" + e->d_name;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    f.name = e->d_name;
     f.bytes = std::make_shared<StreamSource>(path, uint64_t(st.st_size));
     out.push_back(std::move(f));
     if (stop) break;

@@ -27,6 +27,7 @@ ImageContents readscp(const std::shared_ptr<Source>& file, const Jobs& jobs = se
 /// One file of a KryoFlux capture: the stream of one track and side.
 struct StreamFile {
   uint32_t cyl = 0, head = 0;
+  std::string name;  ///< orders two files of one track ("track00.0.raw", "track000.0.raw")
   std::shared_ptr<Source> bytes;
 };
 /// True for a KryoFlux stream's name, "track00.0.raw": its cylinder and head.

@@ -60,6 +60,7 @@ Read readstreams(const std::map<std::string, std::string>& files) {
   for (const auto& [name, bytes] : files) {
     StreamFile f;
     EXPECT_TRUE(streamname(name, f.cyl, f.head)) << name;
+    f.name = name;
     f.bytes = memsource(bytes);
     in.push_back(f);
   }
@@ -131,6 +132,43 @@ TEST(Captures, FmMixedTracksAndOtherRates) {
       EXPECT_TRUE(got.bytes == *c.raw) << got.bytes.size() << " of " << c.raw->size();
       EXPECT_EQ(got.notes, std::vector<std::string>{});
     }
+  }
+}
+
+TEST(Captures, F86TrackLengthsFollowTheDiskAndTrackFlags) {
+  // Each track stored from a cell well inside a sector, so a track read a
+  // cell too long or too short joins its end to its start in the wrong place.
+  const std::string fm = rawdisk("-t 40 -h 2 -s 5"), dd = rawdisk("-f 720");
+  Geometry fmg = geometry(5, 250, 27, 40);
+  fmg.fm = true;
+  using Form = testing::F86Form;
+  auto form = [](unsigned slowdown, bool speedup, Form::Count count, int extra, size_t index,
+                 bool surface = false) {
+    Form f;
+    f.slowdown = slowdown, f.speedup = speedup, f.count = count, f.extra = extra;
+    f.index = index, f.surface = surface;
+    return f;
+  };
+  static const struct {
+    const char* name;
+    const std::string* raw;
+    const Geometry* g;
+    Form form;
+  } cases[] = {
+      {"FM at half the rate", &fm, &fmg, form(0, false, Form::kExtra, 0, 20000)},
+      {"1.5% slower", &dd, &kDD, form(15, false, Form::kExtra, 0, 40000)},
+      {"2% slower, no count", &dd, &kDD, form(20, false, Form::kNone, 0, 35000)},
+      {"1% slower, fewer cells", &dd, &kDD, form(10, false, Form::kExtra, -37, 50001)},
+      {"2% faster", &dd, &kDD, form(20, true, Form::kExtra, 0, 60000)},
+      {"the count is the track", &dd, &kDD, form(0, false, Form::kTotal, 123, 30000)},
+      {"a surface after the whole data area", &dd, &kDD,
+       form(15, false, Form::kExtra, 0, 40000, true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read got = readfile("86F", testing::f86file(*c.raw, *c.g, {}, c.form));
+    EXPECT_TRUE(got.bytes == *c.raw) << got.bytes.size() << " of " << c.raw->size();
+    EXPECT_EQ(got.notes, std::vector<std::string>{});
   }
 }
 
@@ -246,6 +284,40 @@ TEST(Captures, KryoFluxNamesAndClock) {
       kryofluxstream(reinterpret_cast<const uint8_t*>(s.data()), s.size(), flux, tickns, why));
   EXPECT_EQ(flux, (std::vector<uint32_t>{65536 + 0x102, 0x20}));
   EXPECT_NEAR(tickns, 1e9 / 48e6, 1e-9);
+}
+
+TEST(Captures, KryoFluxDuplicateTrackFilesReadInNameOrder) {
+  // A folder with track00.0.raw and track000.0.raw of one track: the first by
+  // name is read, however the folder lists them.
+  const std::string dd = rawdisk("-f 720");
+  std::string other = dd;
+  for (size_t k = 512; k < 9 * 512; ++k)
+    other[k] = char(other[k] ^ 0x5A);  // the same track, other bytes
+  Reading r;
+  r.revolutions = 1;
+  auto files = testing::kryofluxfiles(dd, kDD, r);
+  const std::string second = testing::kryofluxfiles(other, kDD, r).at("track00.0.raw");
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "listed last first" : "listed in order");
+    std::vector<StreamFile> in;
+    for (const auto& [name, bytes] : files) {
+      StreamFile f;
+      ASSERT_TRUE(streamname(name, f.cyl, f.head));
+      f.name = name, f.bytes = memsource(bytes);
+      in.push_back(f);
+    }
+    StreamFile dup = in[0];
+    dup.name = "track000.0.raw", dup.bytes = memsource(second);
+    if (reversed) {
+      std::reverse(in.begin(), in.end());
+      in.insert(in.end() - 1, dup);
+    } else {
+      in.insert(in.begin() + 1, dup);
+    }
+    Read got = readback(readkryoflux(in), "KryoFlux");
+    EXPECT_TRUE(got.bytes == dd) << got.bytes.size() << " of " << dd.size();
+    EXPECT_EQ(got.notes, std::vector<std::string>{});
+  }
 }
 
 TEST(Captures, CrcOfTheIdField) {

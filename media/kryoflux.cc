@@ -7,6 +7,7 @@
 // revolutions run on without a break, so the stream is decoded whole and an
 // index needs no place of its own.
 #include <algorithm>
+#include <tuple>
 
 #include "media/captures.h"
 #include "media/pll.h"
@@ -114,9 +115,11 @@ bool kryofluxstream(const uint8_t* p, size_t n, std::vector<uint32_t>& flux, dou
 }
 
 ImageContents readkryoflux(const std::vector<StreamFile>& files, const Jobs& jobs) {
+  // The first of two files for one track is taken first, whatever order the
+  // folder lists them in.
   std::vector<StreamFile> order(files);
-  std::sort(order.begin(), order.end(), [](const StreamFile& a, const StreamFile& b) {
-    return a.cyl != b.cyl ? a.cyl < b.cyl : a.head < b.head;
+  std::stable_sort(order.begin(), order.end(), [](const StreamFile& a, const StreamFile& b) {
+    return std::tie(a.cyl, a.head, a.name) < std::tie(b.cyl, b.head, b.name);
   });
   Gather g;
   FluxBatch batch(g, jobs);

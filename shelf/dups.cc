@@ -1,10 +1,11 @@
 // dups: groups of identical files, the most space wasted first; with
 // --disks, images with identical bytes and disks with identical file sets.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
-#include "dos/console.h"
+#include "host/host.h"
 #include "shelf/hashes.h"
 #include "shelf/query.h"
 
@@ -30,19 +31,22 @@ const char kCopy[] =
     "JOIN dir r ON r.id = f.dir JOIN disk d ON d.id = r.disk LEFT JOIN file a ON a.id = f.archive ";
 
 // The groups of one kind: by SHA-1, or members without one by CRC-32 and size.
+// A file cut short is left out: its hash covers only the bytes that were read,
+// so it says nothing about the whole file being the same as another.
 bool groups(Store& store, bool crc, uint64_t minsize, std::vector<Group>& out) {
-  std::string sql = crc ? std::string(kCopy) +
-                              "WHERE f.sha1 IS NULL AND f.crc32 IS NOT NULL AND f.size >= ?1 AND "
-                              "(f.crc32, f.size) IN (SELECT crc32, size FROM file WHERE sha1 IS "
-                              "NULL AND crc32 IS NOT NULL AND size >= ?1 GROUP BY crc32, size "
-                              "HAVING count(*) > 1) ORDER BY f.crc32, f.size, f.id"
-                        : std::string(kCopy) +
-                              "WHERE f.sha1 IN (SELECT sha1 FROM file WHERE sha1 IS NOT NULL AND "
-                              "size >= ?1 GROUP BY sha1 HAVING count(*) > 1) ORDER BY f.sha1, f.id";
+  std::string sql =
+      crc ? std::string(kCopy) +
+                "WHERE f.sha1 IS NULL AND f.crc32 IS NOT NULL AND f.complete AND f.size >= ?1 AND "
+                "(f.crc32, f.size) IN (SELECT crc32, size FROM file WHERE sha1 IS NULL AND crc32 "
+                "IS NOT NULL AND complete AND size >= ?1 GROUP BY crc32, size HAVING count(*) > "
+                "1) ORDER BY f.crc32, f.size, f.id"
+          : std::string(kCopy) +
+                "WHERE f.complete AND f.sha1 IN (SELECT sha1 FROM file WHERE sha1 IS NOT NULL AND "
+                "complete AND size >= ?1 GROUP BY sha1 HAVING count(*) > 1) ORDER BY f.sha1, f.id";
   std::string cols = crc ? ", f.crc32, f.size" : ", f.sha1, f.size";
   sql.insert(sql.find(" FROM file f"), cols);
   Statement st(store, sql.c_str());
-  st.bind(1, int64_t(minsize));
+  st.bind(1, int64_t(std::min<uint64_t>(minsize, INT64_MAX)));
   int rc;
   while ((rc = st.step()) == SQLITE_ROW) {
     std::string key = crc ? crchex(uint32_t(st.integer(5))) : hex(st.blob(5));
@@ -81,6 +85,7 @@ int filedups(Store& store, bool json, uint64_t minsize) {
   std::stable_sort(all.begin(), all.end(),
                    [](const Group& a, const Group& b) { return a.wasted() > b.wasted(); });
   std::string out;
+  bool utf8 = platform::utf8host();
   for (const Group& g : all) {
     if (json) {
       out += g.crc ? "{\"crc32\":" : "{\"sha1\":";
@@ -96,8 +101,8 @@ int filedups(Store& store, bool json, uint64_t minsize) {
              std::to_string(g.wasted()) + " wasted, " + (g.crc ? "crc32 " : "sha1 ") + g.key +
              (g.crc ? " (by CRC and size only)" : "") + "\n";
       for (const Copy& c : g.copies)
-        out += "  " + platform::shown(c.image) + "  " + platform::shown(c.path) +
-               (c.member ? " > " + platform::shown(*c.member) : std::string()) + "\n";
+        out += "  " + terminaltext(c.image, utf8) + "  " + terminaltext(c.path, utf8) +
+               (c.member ? " > " + terminaltext(*c.member, utf8) : std::string()) + "\n";
     }
     if (out.size() > (1 << 16)) {
       std::fputs(out.c_str(), stdout);
@@ -127,7 +132,7 @@ int diskdups(Store& store, bool json) {
              (std::string(kind) == "image_sha1" ? "the same bytes, sha1 " + key
                                                 : "the same " + key + " files") +
              "\n";
-      for (const std::string& i : imgs) out += "  " + platform::shown(i) + "\n";
+      for (const std::string& i : imgs) out += "  " + terminaltext(i, platform::utf8host()) + "\n";
     }
   };
   Statement same(store,

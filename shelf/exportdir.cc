@@ -41,6 +41,8 @@ class OutputStream : public platform::OutStream {
   std::string buf_;
 };
 
+constexpr size_t kTextMost = 64;
+
 uint32_t clamp32(int64_t v) {
   return v < 0 ? 0 : v > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(v);
 }
@@ -238,6 +240,10 @@ int exportdir(Store& store, const Filters& filters, Output& out) {
         std::replace(comment->begin(), comment->end(), '\n', ' ');  // FILES.BBS lines
       }
       if (!filerow.null(7)) category = dos(filerow.text(7));
+      // dornavik's texts are 64 characters at most: its editor, its copy
+      // buffer and its listings' columns hold no more.
+      for (auto* t : {&comment, &category})
+        if (*t && (*t)->size() > kTextMost) (*t)->resize(kTextMost);
       auto view = [](const std::optional<std::string>& s) -> std::optional<std::string_view> {
         if (!s) return std::nullopt;
         return std::string_view(*s);

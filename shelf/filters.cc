@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "dos/cp437.h"
 #include "dos/dosname.h"
 
 namespace shelf {
@@ -36,6 +37,19 @@ bool globmatch(std::string_view pattern, std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<std::string> dosform(std::string_view name) {
+  bool lossy = false;
+  std::string dos = platform::utf8tocp437(name, '_', &lossy);
+  if (lossy) return std::nullopt;
+  return platform::cp437upper(dos);
+}
+
+console::FileSpec dospattern(std::string_view typed) {
+  // A character code page 437 lacks matches no name's (those are matched
+  // as typed): 01h is in no name.
+  return console::splitspec(platform::cp437upper(platform::utf8tocp437(typed, '\x01')));
+}
 
 std::optional<Day> readday(std::string_view s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;

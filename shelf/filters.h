@@ -23,6 +23,7 @@ struct Day {
 
 struct Filters {
   std::vector<console::FileSpec> patterns;   ///< a name matching any selects it; none: all
+  std::vector<console::FileSpec> typed;      ///< the same as typed, for names CP437 lacks
   std::vector<std::string> words;            ///< --text: each a case-blind substring somewhere
   std::optional<uint64_t> minsize, maxsize;  ///< --size MIN[-MAX], bytes, both inclusive
   std::optional<Day> after, before;          ///< dated on or after, on or before
@@ -47,6 +48,13 @@ bool optionvalue(const std::vector<std::string>& args, size_t& i, std::string_vi
 /// args[i] is not a filter, bad (with message) when its value is wrong.
 Took takefilter(const std::vector<std::string>& args, size_t& i, Filters& f, std::string& message);
 
+/// A typed wildcard (UTF-8) as dosmatch() compares it: in code page 437, so
+/// that "?" is one character and the 8.3 parts count characters, in capitals.
+console::FileSpec dospattern(std::string_view typed);
+/// A stored name (UTF-8) in the same form; none when code page 437 lacks one
+/// of its characters.
+std::optional<std::string> dosform(std::string_view name);
+
 /// Reads the arguments of a selecting command: filters, patterns and the
 /// command's own options, which own() takes as takefilter does. "--" ends
 /// the options. False with message on anything else starting with "-".
@@ -68,7 +76,8 @@ bool readselection(const std::vector<std::string>& args, Filters& f, std::string
       message = "unknown option " + a;
       return false;
     }
-    f.patterns.push_back(console::splitspec(a));
+    f.patterns.push_back(dospattern(a));
+    f.typed.push_back(console::splitspec(a));
   }
   return true;
 }

@@ -122,7 +122,11 @@ class Importer {
 };
 
 bool Importer::run(const Database& db, Tally& t, std::string& message) {
-  Statement bylabel(store_, "SELECT id FROM disk WHERE label = ?1 COLLATE NOCASE");
+  // Only disks that were there before this file: two disks of one database
+  // with the same label are two disks, not one the other's texts go onto.
+  Statement last(store_, "SELECT coalesce(max(id), 0) FROM disk");
+  int64_t before = last.step() == SQLITE_ROW ? last.integer(0) : 0;
+  Statement bylabel(store_, "SELECT id FROM disk WHERE label = ?1 COLLATE NOCASE AND id <= ?2");
   Statement bykey(store_, "SELECT id FROM disk WHERE image = ?1");
   for (uint16_t v = 0; v < db.volumes.size(); v++) {
     std::string name(db.volumes[v].name, 11);
@@ -134,7 +138,7 @@ bool Importer::run(const Database& db, Tally& t, std::string& message) {
     Statement& find = label ? bylabel : bykey;
     find.reset();
     if (label)
-      find.bind(1, std::string_view(*label));
+      find.bind(1, std::string_view(*label)).bind(2, before);
     else
       find.bind(1, std::string_view(key));
     std::vector<int64_t> disks;

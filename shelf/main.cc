@@ -50,6 +50,14 @@ int main(int argc, char** argv) {
   for (const Command& c : commands) {
     if (name != c.name) continue;
     inv.args.assign(words.begin() + 1, words.end());
+    // "find --help" is "help find", as people type it.
+    for (const std::string& a : inv.args) {
+      if (a == "--") break;
+      if (name != "help" && (a == "--help" || a == "-h")) {
+        inv.args = {name};
+        return shelf::runhelp(inv);
+      }
+    }
     return c.run(inv);
   }
   shelf::complain("unknown command " + name + " (dornavik-shelf help lists them)");

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "dos/cp437.h"
+#include "host/hostio.h"
 #include "host/hostpaths.h"
 
 namespace shelf {
@@ -35,11 +37,21 @@ std::string_view textarg(sqlite3_value* v) {
            : std::string_view();
 }
 
-// dosmatch(name): true when name matches any of the patterns the function
-// was registered with.
+// dosmatch(name): true when name matches any pattern of the Filters the
+// function was registered with.
 void dosmatchfn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto* patterns = static_cast<const std::vector<console::FileSpec>*>(sqlite3_user_data(ctx));
+  const auto* f = static_cast<const Filters*>(sqlite3_user_data(ctx));
+  const std::vector<console::FileSpec>* patterns = &f->patterns;
   std::string_view name = textarg(argv[0]);
+  std::optional<std::string> dos;
+  if (std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
+    // In code page 437, "?" takes one letter and case goes beyond ASCII;
+    // a name with a character it lacks is matched as it is.
+    if ((dos = dosform(name)))
+      name = *dos;
+    else
+      patterns = &f->typed;
+  }
   bool hit = false;
   for (const auto& p : *patterns)
     if ((hit = console::specmatch(p, name))) break;
@@ -159,8 +171,7 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
                                      const std::string& tail, std::string& message) {
   addfunctions(store);
   sqlite3_create_function(store.db(), "dosmatch", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                          const_cast<std::vector<console::FileSpec>*>(&f.patterns), dosmatchfn,
-                          nullptr, nullptr);
+                          const_cast<Filters*>(&f), dosmatchfn, nullptr, nullptr);
   std::string sql = head +
                     " FROM file f JOIN dir r ON r.id = f.dir JOIN disk d ON d.id = r.disk "
                     "LEFT JOIN file a ON a.id = f.archive WHERE 1";
@@ -178,8 +189,10 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
     return "?" + std::to_string(params.size());
   };
   if (!f.patterns.empty()) sql += " AND dosmatch(f.name)";
-  if (f.minsize) sql += " AND f.size >= " + integer(int64_t(*f.minsize));
-  if (f.maxsize) sql += " AND f.size <= " + integer(int64_t(*f.maxsize));
+  // A size past what SQLite's integers hold is past every file.
+  auto size = [](uint64_t n) { return int64_t(std::min<uint64_t>(n, INT64_MAX)); };
+  if (f.minsize) sql += " AND f.size >= " + integer(size(*f.minsize));
+  if (f.maxsize) sql += " AND f.size <= " + integer(size(*f.maxsize));
   if (f.after) sql += " AND f.stamp >= " + integer(int64_t(f.after->packed()) << 16);
   if (f.before) sql += " AND f.stamp < " + integer(int64_t(f.before->packed() + 1) << 16);
   if (f.disk)
@@ -310,13 +323,11 @@ bool Output::open(const std::string& name, std::string& message) {
     message = name + " is read-only";
     return false;
   }
-  for (int k = 0; k < 100 && !file_; k++) {
-    temp_ = name + ".tmp" + std::to_string(k);
-    file_ = std::fopen(temp_.c_str(), "wbx");  // never over a file that is there
-    if (!file_ && errno != EEXIST) break;
-  }
-  if (!file_) {
-    message = "cannot write " + name + ": " + std::strerror(errno);
+  // As a save: beside it, flushed to disk, renamed over it, its bits kept.
+  errno = 0;
+  replacement_ = platform::replacehost(name);
+  if (!replacement_) {
+    message = "cannot write " + name + (errno ? std::string(": ") + std::strerror(errno) : "");
     return false;
   }
   return true;
@@ -324,34 +335,33 @@ bool Output::open(const std::string& name, std::string& message) {
 
 bool Output::write(std::string& buf, bool always) {
   if (!always && buf.size() < (1 << 16)) return !failed_;
-  if (!failed_ && !buf.empty() && std::fwrite(buf.data(), 1, buf.size(), file_) != buf.size())
-    failed_ = true;
+  if (!failed_ && !buf.empty()) {
+    if (replacement_)
+      failed_ = !replacement_->write(buf.data(), buf.size());
+    else
+      failed_ = std::fwrite(buf.data(), 1, buf.size(), file_) != buf.size();
+  }
   buf.clear();
   return !failed_;
 }
 
 bool Output::close(std::string& message) {
-  bool ok = !failed_ && std::fflush(file_) == 0;
   if (file_ == stdout) {
+    bool ok = !failed_ && std::fflush(file_) == 0;
     file_ = nullptr;
     if (!ok) message = "cannot write the output: " + std::string(std::strerror(errno));
     return ok;
   }
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
-  if (!ok || std::rename(temp_.c_str(), name_.c_str()) != 0) {
-    message = "cannot write " + name_ + ": " + std::strerror(errno);
-    std::remove(temp_.c_str());
+  errno = 0;
+  bool ok = !failed_ && replacement_ && replacement_->close();
+  replacement_.reset();  // on failure: no trace of it, the old file as it was
+  if (!ok) {
+    message = "cannot write " + name_ + (errno ? std::string(": ") + std::strerror(errno) : "");
     return false;
   }
   return true;
 }
 
-Output::~Output() {
-  if (file_ && file_ != stdout) {
-    std::fclose(file_);
-    std::remove(temp_.c_str());
-  }
-}
+Output::~Output() = default;
 
 }  // namespace shelf

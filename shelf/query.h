@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "dos/files.h"
 #include "shelf/commands.h"
 #include "shelf/filters.h"
 #include "shelf/records.h"
@@ -40,7 +41,8 @@ bool select(Store& store, const Filters& f, const std::function<bool(const Recor
 std::string utf8(std::string_view stored);
 
 /// Where a command's output goes: standard output, or a file that replaces
-/// FILE only once it is whole (written beside it, then renamed over it).
+/// FILE only once it is whole (written beside it, flushed to disk and
+/// renamed over it, keeping its permission bits).
 class Output {
  public:
   /// Empty name: standard output.
@@ -52,8 +54,9 @@ class Output {
   ~Output();
 
  private:
-  std::FILE* file_ = nullptr;
-  std::string name_, temp_;
+  std::FILE* file_ = nullptr;                         ///< standard output
+  std::unique_ptr<platform::OutStream> replacement_;  ///< or the file
+  std::string name_;
   bool failed_ = false;
 };
 

@@ -175,11 +175,25 @@ void csvrow(std::string& out, const Record& r) {
   out += "\r\n";
 }
 
+std::string terminaltext(std::string_view s, bool utf8) {
+  if (!utf8) return platform::shown(platform::utf8tocp437(s, '?'));
+  // A UTF-8 terminal takes U+0080..U+009F for controls as well (CSI is
+  // U+009B); a byte that is not UTF-8 could start one in another decoder.
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    size_t from = i;
+    auto cp = platform::nextutf8(s, i);
+    if (!cp || *cp < 0x20 || (*cp >= 0x7F && *cp < 0xA0))
+      out += cp ? '.' : '?';
+    else
+      out.append(s, from, i - from);
+  }
+  return out;
+}
+
 void humanline(std::string& out, const Record& r, bool utf8) {
-  auto text = [&](std::string_view s) {
-    out += platform::shown(utf8 ? std::string(s) : platform::utf8tocp437(s, '?'));
-  };
-  out += platform::shown(r.image);
+  auto text = [&](std::string_view s) { out += terminaltext(s, utf8); };
+  out += utf8 ? terminaltext(r.image, true) : platform::shown(r.image);
   out += "  ";
   text(r.path);
   if (r.member) {

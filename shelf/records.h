@@ -55,6 +55,11 @@ void csvheader(std::string& out);
 /// The record as a CSV row: none is an empty field, complete is true/false.
 void csvrow(std::string& out, const Record& r);
 
+/// Text made safe for a terminal: every control character (C0, DEL and, in
+/// UTF-8, C1) as "."; utf8: the terminal takes UTF-8 (a byte that is not
+/// becomes "?"), else the text in code page 437 bytes.
+std::string terminaltext(std::string_view text, bool utf8);
+
 /// The line for people: image, DOS path (and member), size, date, label.
 /// Texts made safe for a terminal; utf8: the terminal takes UTF-8, else
 /// code page 437 bytes.

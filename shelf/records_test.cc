@@ -83,6 +83,21 @@ TEST(Records, HumanLine) {
   out.clear();
   humanline(out, r, false);
   EXPECT_EQ(out, "/floppies/utils.img  \\UTIL\\A.[2J.ZIP  1234  1993-02-01  CAF\x90\n");
+  // U+009B is CSI to a UTF-8 terminal, as ESC [ is; a byte that is not UTF-8
+  // in the host's path is no character at all.
+  r.image =
+      "/floppies/\xC2\x9B"
+      "2J\x9B"
+      "2J.img";
+  r.path =
+      "\\\xC2\x9B"
+      "31mRED.TXT";
+  r.label =
+      "\xC2\x85"
+      "CAF\xC3\x89";
+  out.clear();
+  humanline(out, r, true);
+  EXPECT_EQ(out, "/floppies/.2J?2J.img  \\.31mRED.TXT  1234  1993-02-01  .CAF\xC3\x89\n");
 }
 
 TEST(Filters, ReadSelection) {
@@ -102,7 +117,7 @@ TEST(Filters, ReadSelection) {
   ASSERT_EQ(f.patterns.size(), 2u);
   EXPECT_EQ(f.patterns[0].name, "*");
   EXPECT_EQ(f.patterns[0].ext, "EXE");
-  EXPECT_EQ(f.patterns[1].name, "--odd");
+  EXPECT_EQ(f.patterns[1].name, "--ODD");
   EXPECT_EQ(f.minsize, 100u);
   EXPECT_EQ(f.maxsize, 200u);
   EXPECT_EQ(f.after->packed(), (1990 - 1980) * 512 + 32 + 31);

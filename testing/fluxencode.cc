@@ -122,7 +122,7 @@ std::vector<uint8_t> layout(const std::string& image, unsigned cyl, unsigned hea
     if (at) (*at)[s] = {from, w.cells.size()};
     w.mfmrun(0x4E, g.gap3);
   }
-  size_t n = g.fm ? g.cells() / 2 : g.cells();
+  size_t n = g.length ? g.length : g.fm ? g.cells() / 2 : g.cells();
   if (w.cells.size() > n) throw std::runtime_error("the sectors do not fit the track");
   while (w.cells.size() < n) g.fm ? w.fm(0xFF) : w.mfm(0x4E);
   w.cells.resize(n);
@@ -335,35 +335,61 @@ std::string hfefile(const std::string& image, const Geometry& g, bool v3, const 
   return out;
 }
 
-std::string f86file(const std::string& image, const Geometry& g, const Damage& d) {
-  bool surface = !d.weak.empty();
+std::string f86file(const std::string& image, const Geometry& g, const Damage& d,
+                    const F86Form& form) {
+  // 86F v2.12 as 86Box describes it. Its table of track lengths in words, by
+  // hole (DD/HD, ED) and speed: 2, 1.5, 1% slower, nominal, 1, 1.5, 2% faster
+  // (the ED row's 2% slower reads 25250 there, a slip for 25500).
+  static const unsigned table[2][7] = {{12750, 12687, 12625, 12500, 12376, 12315, 12254},
+                                       {25500, 25375, 25250, 25000, 24752, 24630, 24509}};
+  unsigned speed = form.slowdown == 20 ? 3 : form.slowdown == 15 ? 2 : form.slowdown ? 1 : 0;
+  unsigned hole = g.rate >= 1000 ? 2 : g.rate == 500 ? 1 : 0;
+  bool count = form.count != F86Form::kNone, total = form.count == F86Form::kTotal;
+  bool surface = form.surface || !d.weak.empty();
+  // A turn at the track's rate, FM at half of it, the disk so much slower or faster.
+  double nominal = double(g.fm ? g.cells() / 2 : g.cells()), by = 1 + form.slowdown / 1000.0;
+  int64_t words = int64_t(nominal / 16 * (form.speedup ? 1 / by : by) + 1e-6);
+  size_t n = size_t((total ? int64_t(nominal) : words * 16) + form.extra);
+  size_t arraycells =
+      total ? n
+            : size_t(int64_t(table[hole / 2][form.speedup ? 3 + speed : 3 - speed]) * 16 +
+                     form.extra);
+  size_t bytes = (arraycells + 15) / 16 * 2;
   std::string out = "86BF";
   out += {0x0C, 0x02};
-  put16(out, (g.heads == 2 ? 0x08 : 0) | (surface ? 0x01 : 0) | 0x80);
+  put16(out, (surface ? 0x01 : 0) | hole << 1 | (g.heads == 2 ? 0x08 : 0) | speed << 5 |
+                 (count ? 0x80 : 0) | (form.speedup || total ? 0x1000 : 0));
   out += std::string(512 * 4, '\0');
   std::mt19937 rng(9);
   unsigned code = g.rate == 500 ? 0 : g.rate == 300 ? 1 : g.rate == 1000 ? 3 : 2;
+  Geometry tg = g;
+  tg.length = n;
   for (unsigned p = 0; p < physcyls(g); ++p)
     for (unsigned h = 0; h < g.heads; ++h) {
       std::vector<uint8_t> weak, cells;
       if (between(g, p)) {
-        for (unsigned k = 0; k < g.cells(); ++k) cells.push_back(uint8_t(rng() & 1));
+        for (size_t k = 0; k < n; ++k) cells.push_back(uint8_t(rng() & 1));
         weak.assign(cells.size(), 0);
       } else {
-        cells = damaged(image, g.doubled ? p / 2 : p, h, g, d, 0, rng, &weak);
+        cells = damaged(image, g.doubled ? p / 2 : p, h, tg, d, 0, rng, &weak);
       }
       set32(out, 8 + 4 * (p * g.heads + h), uint32_t(out.size()));
-      unsigned nominal = g.rate * 2000 * 60 / g.rpm;
       put16(out, code | (g.fm ? 0 : 1) << 3 | (g.rpm == 360 ? 1 : 0) << 5);
-      put32(out, uint32_t(int32_t(cells.size()) - int32_t(nominal)));
-      put32(out, 0);
+      if (count) put32(out, uint32_t(total ? uint32_t(n) : uint32_t(form.extra)));
+      put32(out, uint32_t(form.index % n));
       for (const std::vector<uint8_t>* v : {&cells, &weak}) {
         if (v == &weak && !surface) break;
-        for (size_t k = 0; k < v->size(); k += 16) {
+        std::string area;
+        for (size_t k = 0; k < n; k += 16) {
           unsigned w = 0;
-          for (size_t j = 0; j < 16; ++j) w = w << 1 | (k + j < v->size() ? (*v)[k + j] : 0);
-          put16(out, w);
+          for (size_t j = 0; j < 16; ++j) {
+            size_t at = k + j;  // the track begins at the index hole
+            w = w << 1 | (at < n ? (*v)[(at + n - form.index % n) % n] : 0);
+          }
+          put16(area, w);
         }
+        area.resize(bytes, '\0');
+        out += area;
       }
     }
   return out;

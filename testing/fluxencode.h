@@ -22,6 +22,7 @@ struct Geometry {
   unsigned gap3 = 80;
   bool fm = false;       ///< every track in FM, two cells a bit
   bool doubled = false;  ///< a 40-track disk read in an 80-track drive
+  size_t length = 0;     ///< cells in a revolution, when not the nominal count
   /// Sectors written in FM on an MFM track (mixed), by (cylinder, head, sector number).
   std::set<std::tuple<unsigned, unsigned, unsigned>> fmsectors;
   /// Sectors written with the deleted data mark.
@@ -69,7 +70,19 @@ std::string scpfile(const std::string& image, const Geometry& g, const Reading& 
                     const Damage& d = {});
 std::string hfefile(const std::string& image, const Geometry& g, bool v3 = false,
                     const Damage& d = {});
-std::string f86file(const std::string& image, const Geometry& g, const Damage& d = {});
+/// How an 86F gives its track lengths: the disk's speed when written (disk
+/// flags bits 5-6, and 12 for a speed-up), the extra cell count after each
+/// track's flags (bit 7), or that count as the whole track (bits 7 and 12).
+struct F86Form {
+  unsigned slowdown = 0;  ///< per mille: 0, 10, 15 or 20
+  bool speedup = false;
+  enum Count { kNone, kExtra, kTotal } count = kExtra;
+  int extra = 0;         ///< kExtra: cells past the speed's count; kTotal: past the nominal one
+  size_t index = 0;      ///< the cell of the index hole: the stored track starts before it
+  bool surface = false;  ///< a surface description even without weak bits
+};
+std::string f86file(const std::string& image, const Geometry& g, const Damage& d = {},
+                    const F86Form& form = {});
 /// KryoFlux stream files by name ("track00.0.raw").
 std::map<std::string, std::string> kryofluxfiles(const std::string& image, const Geometry& g,
                                                  const Reading& r, const Damage& d = {});

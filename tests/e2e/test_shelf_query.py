@@ -134,12 +134,42 @@ class ShelfQuery(Case):
             self.assertEqual(got, paths, args)
             self.assertEqual(status, 0 if paths else 1, args)
 
+    def test_find_names_beyond_ascii_and_sizes_past_int64(self):
+        con = sqlite3.connect(self.shelf)
+        dirid = con.execute("SELECT id FROM dir WHERE path = '' AND disk = 1").fetchone()[0]
+        for name in ("CAF\u00c9.TXT", "\u0416.TXT"):
+            con.execute("INSERT INTO file (dir, name, size, stamp, attr, complete) "
+                        "VALUES (?, ?, 7, 0, 0, 1)", (dirid, name))
+        con.commit()
+        con.close()
+        cases = [
+            (["CAF?.TXT"], ["\\CAF\u00c9.TXT"]),  # "?" is one letter, not one byte
+            (["caf\u00e9.txt"], ["\\CAF\u00c9.TXT"]),  # case-blind beyond ASCII
+            (["CA?.TXT"], []),
+            (["????.TXT"], ["\\CAF\u00c9.TXT", "\\\u0416.TXT"]),
+            (["\u0416.TXT"], ["\\\u0416.TXT"]),  # one code page 437 lacks, as typed
+            (["--size", "9999999999999999999"], []),
+            (["--size", "7-9999999999999999999"], ["\\CAF\u00c9.TXT", "\\\u0416.TXT"]),
+        ]
+        for args, paths in cases:
+            status, out, err = self.run_shelf("find", "--json", *args)
+            got = [json.loads(line)["path"] for line in out.splitlines() if
+                   json.loads(line)["size"] == 7 or "--size" not in args]
+            self.assertEqual((status, got), (0 if paths else 1, paths), args)
+
     def test_csv_and_json_read_back(self):
         status, out, err = self.run_shelf("export", "--format", "csv", "--out", "all.csv")
         self.assertEqual((status, out), (0, ""))
         with open(self.path("all.csv"), newline="", encoding="utf-8") as f:
             rows = list(csv.reader(f))
         self.assertEqual(rows[0], COLUMNS)
+        # Written over as a save is: the file's own permission bits kept, no
+        # temporary file left beside it.
+        os.chmod(self.path("all.csv"), 0o600)
+        status, out, err = self.run_shelf("export", "--format", "csv", "--out", "all.csv")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("all.csv")).st_mode), 0o600)
+        self.assertEqual([n for n in os.listdir(self.dir) if "all.csv" in n], ["all.csv"])
         status, out, err = self.run_shelf("export", "--format", "json")
         objects = [json.loads(line) for line in out.splitlines()]
         self.assertEqual(len(rows) - 1, len(objects))
@@ -183,6 +213,22 @@ class ShelfQuery(Case):
              fileof("PKZIP", "EXE", 1, 0, 42166, stamp(1993, 2, 1, 14, 3, 58), None)])
         self.assertEqual(data, want)
         self.loadcount("SHELF.DIR", 5, 2, 2)
+
+    def test_export_dir_cuts_texts_to_64(self):
+        con = sqlite3.connect(self.shelf)
+        con.execute("UPDATE file SET comment = ?, category = ? WHERE name = 'PKZIP.EXE'",
+                    ("c" * 70, "k" * 65))
+        con.execute("UPDATE file SET description = ? WHERE name = 'MANUAL.ZIP'",
+                    ("first line\n" + "d" * 80,))
+        con.commit()
+        con.close()
+        status, out, err = self.run_shelf("export", "--format", "dir", "--out", "CUT.DIR",
+                                          "--disk", "UTILS", "*.*")
+        self.assertEqual(status, 0, err)
+        data = self.read("CUT.DIR")
+        self.assertIn(db.marked("c" * 64) + db.marked("k" * 64), data)
+        self.assertIn(db.marked(("first line " + "d" * 80)[:64]) + db.marked(None), data)
+        self.loadcount("CUT.DIR", 4, 2, 1)
 
     def test_a_real_disk_added_exported_and_loaded(self):
         """An mtools image through add, export --format dir and dornavik's G and D;
@@ -279,6 +325,22 @@ class ShelfQuery(Case):
         status, out, err = self.run_shelf("find", "--text", "release one")
         self.assertIn("OLD.TXT", out)
 
+    def test_import_two_disks_of_one_label(self):
+        self.write("TWO.DIR", db.database(
+            [db.volume("BACKUP", 1, 0), db.volume("BACKUP", 1, 0)], [db.subdir(0, "Root")],
+            [db.file("ONE", "TXT", 0, 0, "first"), db.file("TWO", "TXT", 1, 0, "second")]))
+        status, out, err = self.run_shelf("import", "TWO.DIR")
+        self.assertEqual((status, out), (0, "TWO.DIR: 2 disks added, 0 already on the shelf, "
+                                            "0 comments and categories attached\n"))
+        status, out, err = self.run_shelf("find", "--json", "--disk", "backup")
+        got = [(o["image"][-6:], o["name"], o["comment"]) for o in map(json.loads,
+                                                                       out.splitlines())]
+        self.assertEqual(got, [(".DIR#1", "ONE.TXT", "first"), (".DIR#2", "TWO.TXT", "second")])
+        status, out, err = self.run_shelf("import", "TWO.DIR")
+        self.assertEqual(out, "TWO.DIR: 0 disks added, 2 already on the shelf, "
+                              "2 comments and categories attached\n")
+        self.assertEqual(self.run_shelf("find", "--disk", "backup")[1].count("\n"), 2)
+
     def test_remove_and_info(self):
         status, out, err = self.run_shelf("info")
         self.assertEqual(status, 0)
@@ -309,6 +371,19 @@ class ShelfQuery(Case):
                               "  /floppies/other.img  \\PKZIP.EXE\n" % ("02" * 20))
         status, out, err = self.run_shelf("dups", "--json", "--min-size", "50000")
         self.assertEqual(out, "")
+        status, out, err = self.run_shelf("dups", "--min-size", "99999999999999999999"[:19])
+        self.assertEqual((status, out), (0, ""))
+        # A copy cut short by damage: its SHA-1 is of the part read, no copy.
+        con = sqlite3.connect(self.shelf)
+        con.execute("INSERT INTO file (dir, name, size, stamp, attr, crc32, md5, sha1, "
+                    "complete) SELECT dir, 'CUT.EXE', size, stamp, attr, crc32, md5, sha1, 0 "
+                    "FROM file WHERE name = 'PKZIP.EXE' LIMIT 1")
+        con.execute("INSERT INTO file (dir, archive, name, member, size, stamp, attr, crc32, "
+                    "complete) SELECT dir, archive, 'BAD.TXT', 'bad.txt', size, stamp, 0, crc32, "
+                    "0 FROM file WHERE archive IS NOT NULL")
+        con.commit()
+        con.close()
+        self.assertEqual(self.run_shelf("dups")[1].count("\n"), 3)
         # A disk holding what other.img holds, from other bytes.
         con = sqlite3.connect(self.shelf)
         con.execute("PRAGMA foreign_keys = ON")
@@ -378,6 +453,7 @@ class ShelfQuery(Case):
             status, out, err = self.run_shelf("help", cmd)
             self.assertEqual(status, 0)
             self.assertTrue(out.startswith("usage: dornavik-shelf " + cmd), cmd)
+            self.assertEqual(self.run_shelf(cmd, "--help"), (0, out, ""), cmd)
         status, out, err = self.run_shelf("--help")
         self.assertEqual(status, 0)
         self.assertIn("find [--json] [FILTERS] [PATTERN...]", out)
