@@ -90,11 +90,9 @@ void allocarrays(uint16_t maxfiles, uint16_t maxdisks, uint16_t maxsubdirs) {
   cat.files.clear();
   cat.files.resize(maxfiles);
   cat.order.assign(maxfiles, 0);
-  cat.subdirnames.clear();
-  cat.subdirnames.resize(maxsubdirs);
-  cat.subdirvolumes.assign(maxsubdirs, 0);
-  cat.volumes.clear();
-  cat.volumes.resize(maxdisks);
+  cat.subdirnames.assign(maxsubdirs);
+  cat.subdirvolumes.assign(maxsubdirs);
+  cat.volumes.assign(maxdisks);
   cat.nvolumes = cat.nfiles = cat.nsubdirs = 0;
   // Room for Root is guaranteed by the dialog; a file may still ask for none.
   if (maxsubdirs > 0) makeroot();

@@ -67,16 +67,47 @@ struct Maxima {
   uint16_t subdirs = 0;  ///< maximum subdirectories
 };
 
+/// An array of a fixed size whose entries are made the first time they are
+/// reached: one sized to a maximum costs no memory for the entries never used
+/// (its room is reserved, so an entry never moves). Reading one not yet made
+/// gives an empty entry.
+template <class T>
+class Table {
+ public:
+  /// n empty entries.
+  void assign(size_t n) {
+    made_ = std::vector<T>();
+    made_.reserve(n);
+    size_ = n;
+  }
+  void clear() {
+    made_.clear();
+    size_ = 0;
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](size_t i) {
+    if (i >= made_.size()) made_.resize(i + 1);
+    return made_[i];
+  }
+  const T& operator[](size_t i) const { return i < made_.size() ? made_[i] : kEmpty; }
+
+ private:
+  static inline const T kEmpty{};
+  std::vector<T> made_;
+  size_t size_ = 0;
+};
+
 /// A SubdirRecord is the entry of the same index in subdirnames and subdirvolumes.
 struct Catalogue {
-  uint16_t nvolumes = 0;                               ///< VolumeRecords in use
-  uint16_t nsubdirs = 0;                               ///< SubdirRecords in use, Root included
-  uint16_t nfiles = 0;                                 ///< FileRecords in use
-  std::vector<std::unique_ptr<VolumeRecord>> volumes;  ///< maximum-disks entries
-  std::vector<platform::MaybeText> subdirnames;        ///< "\GAMES\ARCADE"; "Root" at 0
-  std::vector<uint16_t> subdirvolumes;                 ///< volume index of each
-  std::vector<std::unique_ptr<FileRecord>> files;      ///< maximum-files entries
-  std::vector<uint16_t> order;                         ///< the current sort order
+  uint16_t nvolumes = 0;                           ///< VolumeRecords in use
+  uint16_t nsubdirs = 0;                           ///< SubdirRecords in use, Root included
+  uint16_t nfiles = 0;                             ///< FileRecords in use
+  Table<std::unique_ptr<VolumeRecord>> volumes;    ///< maximum-disks entries
+  Table<platform::MaybeText> subdirnames;          ///< "\GAMES\ARCADE"; "Root" at 0
+  Table<uint16_t> subdirvolumes;                   ///< volume index of each
+  std::vector<std::unique_ptr<FileRecord>> files;  ///< maximum-files entries
+  std::vector<uint16_t> order;                     ///< the current sort order
   uint16_t cursubdir = 0;  ///< walk state: the subdirectory whose files are read
   int unsaved = 0;         ///< 1 when the Catalogue differs from the file last saved or read
   std::vector<platform::CoreBlock> arrays;  ///< the core the five arrays take

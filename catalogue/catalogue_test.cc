@@ -8,6 +8,26 @@
 namespace catalogue {
 namespace {
 
+// Entries are made as they are reached; one read before it is made is empty,
+// and one made stays where it is while later ones are made.
+TEST(Table, EntriesAreMadeAsReached) {
+  Table<platform::MaybeText> t;
+  t.assign(5000);
+  const auto& view = t;
+  EXPECT_EQ(t.size(), 5000u);
+  EXPECT_FALSE(view[4999]);
+  t[3] = platform::CoreText::make("three");
+  const platform::MaybeText* three = &t[3];
+  t[4999] = platform::CoreText::make("last");
+  EXPECT_EQ(three, &t[3]);
+  EXPECT_EQ(view[3]->str(), "three");
+  EXPECT_FALSE(view[4000]);
+  EXPECT_EQ(view[4999]->str(), "last");
+  t.assign(10);
+  EXPECT_EQ(t.size(), 10u);
+  EXPECT_FALSE(view[3]);
+}
+
 TEST(Catalogue, EmptyHasRootOnly) {
   allocarrays(10, 3, 5);
   EXPECT_EQ(cat.nvolumes, 0);

@@ -221,8 +221,6 @@ Load Loader::run() {
   // Every database has Root at entry 0; a file without it has nowhere to put
   // the root directories.
   if (ns == 0) return Load::readerror;
-  // A record for each, a name for each disk; the texts find room as they come.
-  platform::core().expect(uint32_t(2 * nv + ns + nf));
 
   unsigned char rec[kVolumeBytes];
   for (long i = 0; i < nv; i++) {

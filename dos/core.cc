@@ -119,159 +119,125 @@ void Core::Holes::clear() {
   nonempty = 0;
 }
 
-namespace {
-
-inline size_t slotof(uint32_t addr, size_t mask) {
-  uint64_t h = uint64_t(addr) * 0x9E3779B97F4A7C15ull;
-  return size_t(h ^ h >> 32) & mask;
+void Core::grow(uint32_t end) {
+  size_t words = (size_t(end) + 127) >> 7;
+  if (words <= starts_.size()) return;
+  starts_.resize(words);
+  used_.resize(words);
+  summary_.resize((words + 63) >> 6);
 }
 
-}  // namespace
-
-Core::Block* Core::at(uint32_t addr) {
-  if (addr & 1 || slots_.empty()) return nullptr;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = slotof(addr, mask);; i = (i + 1) & mask) {
-    Slot& s = slots_[i];
-    if (s.addr == addr) return s.block.size ? &s.block : nullptr;
-    if (s.addr == 0) return nullptr;
-  }
+void Core::setused(uint32_t addr, bool on) {
+  uint64_t bit = 1ull << (addr >> 1 & 63);
+  uint64_t& w = used_[addr >> 7];
+  w = on ? w | bit : w & ~bit;
 }
 
-Core::Block& Core::slot(uint32_t addr) {
-  if (!slots_.empty()) [[likely]] {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = slotof(addr, mask);; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (s.addr == addr) return s.block;
-      if (s.addr == 0) {
-        if ((taken_ + 1) * 8 > slots_.size() * 5) break;  // five eighths full: afresh
-        s.addr = addr;
-        ++taken_;
-        return s.block;
-      }
-    }
-  }
-  return newslot(addr);
+void Core::setstart(uint32_t addr) {
+  size_t w = addr >> 7;
+  starts_[w] |= 1ull << (addr >> 1 & 63);
+  summary_[w >> 6] |= 1ull << (w & 63);
 }
 
-Core::Block& Core::newslot(uint32_t addr) {
-  afresh(1);
-  return slot(addr);
+void Core::clearstart(uint32_t addr) {
+  size_t w = addr >> 7;
+  uint64_t bit = 1ull << (addr >> 1 & 63);
+  starts_[w] &= ~bit;
+  used_[w] &= ~bit;
+  if (!starts_[w]) summary_[w >> 6] &= ~(1ull << (w & 63));
 }
 
-void Core::expect(uint32_t blocks) {
-  // Only a table too small for them: a reload finds its addresses' slots again.
-  if (slots_.size() < size_t(blocks) * 3) afresh(blocks);
+uint32_t Core::next(uint32_t addr) const {
+  size_t i = (addr >> 1) + 1, w = i >> 6;
+  if (w >= starts_.size()) return top_;
+  if (uint64_t m = starts_[w] & ~0ull << (i & 63))
+    return uint32_t((w << 6 | size_t(__builtin_ctzll(m))) << 1);
+  size_t s = w + 1, sw = s >> 6;
+  if (sw >= summary_.size()) return top_;
+  uint64_t m = summary_[sw] & ~0ull << (s & 63);
+  while (!m && ++sw < summary_.size()) m = summary_[sw];
+  if (!m) return top_;  // no start above: the bits above top_ are all clear
+  w = sw << 6 | size_t(__builtin_ctzll(m));
+  return uint32_t((w << 6 | size_t(__builtin_ctzll(starts_[w]))) << 1);
 }
 
-void Core::afresh(size_t more) {
-  // Only the live blocks move over, into a table at most a third full with
-  // the blocks to come: twice the old one when live blocks filled it (the
-  // books of a big load stay within twice what they hold, not four times).
-  std::vector<Slot> old;
-  old.swap(slots_);
-  size_t live = more;
-  for (const Slot& s : old) live += s.addr && s.block.size;
-  size_t size = 1024;
-  while (size < live * 3) size *= 2;
-  slots_.assign(size, Slot{});
-  taken_ = 0;
-  const size_t mask = size - 1;
-  for (const Slot& s : old) {
-    if (!s.addr || !s.block.size) continue;
-    size_t i = slotof(s.addr, mask);
-    while (slots_[i].addr) i = (i + 1) & mask;
-    slots_[i] = s;
-    ++taken_;
-  }
+uint32_t Core::prev(uint32_t addr) const {
+  size_t i = addr >> 1, w = i >> 6;
+  if (uint64_t m = starts_[w] & ((1ull << (i & 63)) - 1))
+    return uint32_t((w << 6 | size_t(63 - __builtin_clzll(m))) << 1);
+  size_t sw = w >> 6;
+  uint64_t m = summary_[sw] & ((1ull << (w & 63)) - 1);
+  while (!m && sw > 0) m = summary_[--sw];
+  if (!m) return 0;
+  w = sw << 6 | size_t(63 - __builtin_clzll(m));
+  return uint32_t((w << 6 | size_t(63 - __builtin_clzll(starts_[w]))) << 1);
 }
 
 uint32_t Core::take(uint32_t n) {
   uint32_t need = blocksize(n);
   // A heap without holes, as during a load, goes straight to the top.
   if (uint32_t addr = holes_.nonempty ? holes_.firstfit(need) : 0) {  // first fit among the holes
-    Block& b = *at(addr);
-    uint32_t size = b.size;
+    uint32_t size = next(addr) - addr;
     holes_.remove(addr, size);
-    b.setused(true);
+    setused(addr, true);
     if (size - need >= 4) {
       uint32_t rest = addr + need;
-      b.size = need;
-      slot(rest) = Block{size - need, addr};  // addresses are even: bit 0 is free
+      setstart(rest);
       holes_.add(rest, size - need);
-      if (rest + (size - need) != top_) at(rest + (size - need))->setprev(rest);
-      if (last_ == addr) last_ = rest;
     }
     return addr;
   }
   if (need > left()) return 0;
   uint32_t addr = top_;
-  slot(addr) = Block{need, last_ | 1};
-  last_ = addr;
+  grow(addr + need);
+  setstart(addr);
+  setused(addr, true);
   top_ += need;
   return addr;
 }
 
 void Core::give(uint32_t addr) {
-  if (addr == 0 || addr >= top_) return;
-  Block* it = at(addr);
-  if (!it || !it->used()) return;
-  it->setused(false);
-  uint32_t nexta = addr + it->size, nextsize = 0;  // nextsize: the hole above, merged
-  if (nexta != top_) {
-    Block& next = *at(nexta);
-    if (!next.used()) {
-      nextsize = next.size;
-      next.size = 0;
-      it->size += nextsize;
-      if (last_ == nexta)
-        last_ = addr;
-      else
-        at(addr + it->size)->setprev(addr);
-    }
+  if (addr == 0 || addr & 1 || addr >= top_ || !starts(addr) || !used(addr)) return;
+  setused(addr, false);
+  uint32_t nexta = next(addr), nextsize = 0;  // nextsize: the hole above, merged
+  if (nexta != top_ && !used(nexta)) {
+    nextsize = next(nexta) - nexta;
+    clearstart(nexta);
   }
+  uint32_t size = nexta + nextsize - addr;
   // The books of the holes change once, at the end: a run of blocks given back
   // in address order grows one hole in place instead of taking it out and back.
-  uint32_t preva = it->prev();
-  Block* prev = preva ? at(preva) : nullptr;
-  if (prev && !prev->used()) {
-    uint32_t prevsize = prev->size;
-    prev->size += it->size;
-    it->size = 0;
-    if (last_ == addr)
-      last_ = preva;
-    else
-      at(preva + prev->size)->setprev(preva);
+  uint32_t preva = prev(addr);
+  if (preva && !used(preva)) {
+    uint32_t prevsize = addr - preva;
+    clearstart(addr);
     if (nextsize) holes_.remove(nexta, nextsize);
-    if (preva + prev->size == top_) {  // the top falls
+    if (preva + prevsize + size == top_) {  // the top falls
       holes_.remove(preva, prevsize);
+      clearstart(preva);
       top_ = preva;
-      last_ = prev->prev();
-      prev->size = 0;
     } else {
-      holes_.resize(preva, prevsize, prev->size);
+      holes_.resize(preva, prevsize, prevsize + size);
     }
     return;
   }
-  if (addr + it->size == top_) {  // the top falls
+  if (addr + size == top_) {  // the top falls
     if (nextsize) holes_.remove(nexta, nextsize);
+    clearstart(addr);
     top_ = addr;
-    last_ = it->prev();
-    it->size = 0;
   } else if (nextsize) {
-    holes_.move(nexta, nextsize, addr, it->size);
+    holes_.move(nexta, nextsize, addr, size);
   } else {
-    holes_.add(addr, it->size);
+    holes_.add(addr, size);
   }
 }
 
 void Core::reset(uint32_t budget) {
   budget_ = budget;
   top_ = 16;
-  last_ = 0;
-  slots_.clear();
-  taken_ = 0;
+  starts_.clear();
+  used_.clear();
+  summary_.clear();
   holes_.clear();
 }
 

@@ -44,37 +44,26 @@ class Core {
   void give(uint32_t addr);
   /// Bytes between the top of the heap and the budget: `coreleft`.
   uint32_t left() const { return top_ < budget_ ? budget_ - top_ : 0; }
-  /// Makes room in the books for this many blocks more, so that a load that
-  /// knows its records grows them once, not by doubling on the way.
-  void expect(uint32_t blocks);
   /// Starts over with an empty heap and a new budget.
   void reset(uint32_t budget);
 
  private:
-  struct Block {
-    uint32_t size;  ///< 0: no block starts here
-    uint32_t link;  ///< the address of the block below (0 for the lowest); bit 0: in use
-    uint32_t prev() const { return link & ~1u; }
-    bool used() const { return link & 1; }
-    void setprev(uint32_t addr) { link = addr | (link & 1); }
-    void setused(bool on) { link = (link & ~1u) | uint32_t(on); }
-  };
+  // The books: a bit for each even address below top_ in starts_ where a block
+  // begins there, and in used_ where that block is in use. A block ends where
+  // the next begins (or at top_). summary_ has a bit for each word of starts_
+  // that is not 0, so that the next or previous start is a few looks away
+  // even across a large hole. A load takes blocks at the top: two bits set.
   uint32_t budget_;
   uint32_t top_ = 16;  // the first bytes are the runtime's own
-  uint32_t last_ = 0;  // the highest block below top_, 0 when there is none
-  // The blocks below top_, by address: a table with open addressing, twelve
-  // bytes a block. A slot whose size is 0 names an address where no block
-  // starts now; it keeps its place until the table is made afresh.
-  struct Slot {
-    uint32_t addr = 0;  ///< 0: empty
-    Block block{0, 0};
-  };
-  std::vector<Slot> slots_;
-  uint32_t taken_ = 0;  ///< slots with an address, dead ones included
-  Block* at(uint32_t addr);
-  Block& slot(uint32_t addr);     ///< the books at addr, made when there are none
-  Block& newslot(uint32_t addr);  ///< slot, making the table afresh first
-  void afresh(size_t more);       ///< the table made anew, with room for more blocks
+  std::vector<uint64_t> starts_, used_, summary_;
+  bool starts(uint32_t addr) const { return starts_[addr >> 7] >> (addr >> 1 & 63) & 1; }
+  bool used(uint32_t addr) const { return used_[addr >> 7] >> (addr >> 1 & 63) & 1; }
+  void setused(uint32_t addr, bool on);
+  void setstart(uint32_t addr);        ///< a free block begins at addr
+  void clearstart(uint32_t addr);      ///< no block begins at addr
+  void grow(uint32_t end);             ///< books for the addresses below end
+  uint32_t next(uint32_t addr) const;  ///< the start of the block above addr's, or top_
+  uint32_t prev(uint32_t addr) const;  ///< the start of the block below addr, 0 for none
   // The free blocks among them. Small ones by exact size, with the lowest
   // address of each run of sizes kept in a tree; larger ones by size class
   // (the size's highest bit) and address. The first fit so needs a few looks,

@@ -44,22 +44,6 @@ TEST(Core, RefusesPastTheBudget) {
   EXPECT_EQ(c.take(50), 0u);
 }
 
-// Books made afresh ahead of a load must keep every block they held: a lost
-// one could not be given back, nor its hole found.
-TEST(Core, ExpectKeepsTheBlocksItHolds) {
-  Core c(1000000);
-  const uint32_t start = c.left();
-  std::vector<uint32_t> addrs;
-  for (int i = 0; i < 700; i++) addrs.push_back(c.take(10 + i % 7 * 2));
-  c.expect(50000);
-  for (int i = 0; i < 700; i++) addrs.push_back(c.take(10));
-  for (size_t i = 0; i < addrs.size(); i += 2) c.give(addrs[i]);
-  EXPECT_EQ(c.take(10), addrs[0]);  // the lowest hole, found in the new books
-  for (size_t i = 1; i < addrs.size(); i += 2) c.give(addrs[i]);
-  c.give(addrs[0]);
-  EXPECT_EQ(c.left(), start);
-}
-
 TEST(CoreText, GivesItsBlockBack) {
   uint32_t before = coreleft();
   {
@@ -245,6 +229,25 @@ TEST(Core, MatchesThePlainModelOverRandomTakesAndGives) {
     c.reset(budget);
     EXPECT_EQ(c.take(10), 16u);
   }
+}
+
+// Holes and blocks far larger than a word of the books: the next and the
+// previous block are found across many empty words on either side.
+TEST(Core, MergesAcrossLargeHoles) {
+  Core c(1000000);
+  Reference r{1000000, 16, {}};
+  std::vector<uint32_t> a;
+  for (uint32_t n : {10u, 20000u, 10u, 300000u, 10u, 70000u, 10u}) {
+    a.push_back(c.take(n));
+    ASSERT_EQ(a.back(), r.take(n));
+  }
+  for (size_t i : {1, 3, 2, 5, 0}) {
+    c.give(a[i]);
+    r.give(a[i]);
+    ASSERT_EQ(c.left(), r.left()) << i;
+  }
+  for (uint32_t n : {320010u, 5u, 69990u, 100u}) ASSERT_EQ(c.take(n), r.take(n)) << n;
+  ASSERT_EQ(c.left(), r.left());
 }
 
 }  // namespace
