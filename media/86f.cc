@@ -50,10 +50,8 @@ void cellsof(const uint8_t* p, size_t n, size_t have, bool words, Cells& out) {
 }  // namespace
 
 ImageContents read86f(const std::vector<uint8_t>& file, const Jobs& jobs) {
-  ImageContents bad;
   if (file.size() < 12) {
-    bad.damage.push_back("ends inside its header");
-    return bad;
+    return ImageContents::unread("ends inside its header");
   }
   uint16_t flags = get16(&file[6]);
   uint32_t sides = flags & kTwoSides ? 2 : 1;

@@ -49,9 +49,9 @@ ImageContents readd88(const std::vector<uint8_t>& f) {
   ImageContents c;
   size_t end = tableend(f.data(), f.size());
   if (end == 0) {
-    c.damage.push_back(f.size() < kShortHeader ? "ends inside its header"
-                                               : "has a track table that does not hold together");
-    return c;
+    return ImageContents::unread(f.size() < kShortHeader
+                                     ? "ends inside its header"
+                                     : "has a track table that does not hold together");
   }
   uint64_t disk = get32(&f[0x1C]), limit = std::min<uint64_t>(disk, f.size());
   bool onesided = f[0x1B] == kMedia1D || f[0x1B] == kMedia1DD;

@@ -99,14 +99,12 @@ bool dmkfile(const uint8_t* h, size_t n) {
 ImageContents readdmk(const std::vector<uint8_t>& f) {
   ImageContents c;
   if (f.size() < kHeader) {
-    c.damage.push_back("ends inside its header");
-    return c;
+    return ImageContents::unread("ends inside its header");
   }
   uint32_t tracks = f[1], len = get16(&f[2]), sides = f[4] & kSingleSided ? 1 : 2;
   bool singlebytes = f[4] & (kSingleBytes | kIgnoreDensity);
   if (len <= kTable || len > kMaxTrack) {
-    c.damage.push_back("gives its tracks " + std::to_string(len) + " bytes");
-    return c;
+    return ImageContents::unread("gives its tracks " + std::to_string(len) + " bytes");
   }
   TrackSectors out(c);
   for (uint32_t i = 0; i < tracks * sides; ++i) {

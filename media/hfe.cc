@@ -86,21 +86,17 @@ void cellsof(const std::vector<uint8_t>& side, bool v3, Cells& cells, Cells& wea
 }  // namespace
 
 ImageContents readhfe(const std::vector<uint8_t>& file, const Jobs& jobs) {
-  ImageContents bad;
   if (file.size() < 512) {
-    bad.damage.push_back("ends inside its header");
-    return bad;
+    return ImageContents::unread("ends inside its header");
   }
   const uint8_t* h = file.data();
   bool v3 = std::equal(h, h + 8, "HXCHFEV3");
   uint32_t tracks = h[9], sides = h[10], list = get16(h + 18) * 512u;
   if (sides < 1 || sides > 2) {
-    bad.damage.push_back("gives " + std::to_string(sides) + " sides");
-    return bad;
+    return ImageContents::unread("gives " + std::to_string(sides) + " sides");
   }
   if (list > file.size() || (file.size() - list) / 4 < tracks) {
-    bad.damage.push_back("ends inside its track list");
-    return bad;
+    return ImageContents::unread("ends inside its track list");
   }
   std::vector<std::string> damage;
   uint32_t whole = 0;  // tracks that lie in the file

@@ -50,15 +50,13 @@ bool msafile(const uint8_t* h, size_t n) {
 ImageContents readmsa(const std::vector<uint8_t>& f) {
   ImageContents c;
   if (f.size() < kHeader) {
-    c.damage.push_back("ends inside its header");
-    return c;
+    return ImageContents::unread("ends inside its header");
   }
   uint32_t perTrack = be16(&f[2]), sides = be16(&f[4]) + 1, first = be16(&f[6]), last = be16(&f[8]);
   if (perTrack == 0 || perTrack > kMaxPerTrack || sides > 2 || first > last) {
-    c.damage.push_back("describes no disk: " + std::to_string(perTrack) + " sectors a track, " +
-                       std::to_string(sides) + " sides, tracks " + std::to_string(first) + " to " +
-                       std::to_string(last));
-    return c;
+    return ImageContents::unread("describes no disk: " + std::to_string(perTrack) +
+                                 " sectors a track, " + std::to_string(sides) + " sides, tracks " +
+                                 std::to_string(first) + " to " + std::to_string(last));
   }
   size_t track = size_t(perTrack) * kSector, p = kHeader;
   uint64_t broken = 0;

@@ -86,25 +86,21 @@ class Summed {
 }  // namespace
 
 ImageContents readscp(const std::shared_ptr<Source>& file, const Jobs& jobs) {
-  ImageContents bad;
   Summed in(*file);
   uint64_t size = file->size();
   uint8_t h[16];
   if (size < 16 || in.read(h, 16, 0) != 16) {
-    bad.damage.push_back("ends inside its header");
-    return bad;
+    return ImageContents::unread("ends inside its header");
   }
   unsigned revs = h[5], width = h[9];
   double tickns = 25.0 * (h[11] + 1);
   if (width != 0 && width != 16) {
-    bad.damage.push_back("holds flux of " + std::to_string(width) + " bits, not read");
-    return bad;
+    return ImageContents::unread("holds flux of " + std::to_string(width) + " bits, not read");
   }
   uint64_t tableat = h[8] & kExtended ? 0x80 : 0x10;
   std::vector<uint8_t> table(kTable * 4);
   if (in.read(table.data(), table.size(), tableat) != table.size()) {
-    bad.damage.push_back("ends inside its track table");
-    return bad;
+    return ImageContents::unread("ends inside its track table");
   }
   std::vector<std::string> damage;
   Gather g;

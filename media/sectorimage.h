@@ -62,6 +62,12 @@ struct ImageContents {
   std::vector<uint8_t> store;        ///< the sectors' data, unless they lie in file
   std::shared_ptr<Source> file;      ///< set: the data lie here, read when asked for
   std::vector<std::string> damage;   ///< problems met while reading the file
+  /// Nothing read, for why: a file that gives up before its first track.
+  static ImageContents unread(std::string why) {
+    ImageContents c;
+    c.damage.push_back(std::move(why));
+    return c;
+  }
   /// Starts a track; the sectors added next are its.
   void track(uint32_t cyl, uint32_t head) {
     tracks.push_back({cyl, head, uint32_t(sectors.size()), 0});
