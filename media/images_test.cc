@@ -171,12 +171,6 @@ TEST(Images, SectorsOf1024Bytes) {
   EXPECT_EQ(seen(t / "d.imd"), want);
 }
 
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
-
 using testing::TempDir;
 using namespace std::string_literals;
 
@@ -262,12 +256,6 @@ TEST(Images, DamagedFilesSayWhatIsWrong) {
   }
 }
 
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
-
 TEST(Images, ReadsAtAndPastTheEnd) {
   ImageContents c;
   c.store.assign(1024, 'x');
@@ -282,12 +270,6 @@ TEST(Images, ReadsAtAndPastTheEnd) {
   EXPECT_EQ(img.readat(buf, sizeof buf, 5000), 0u);
 }
 
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
-
 // A track that records no sectors, at a place past every other track's.
 TEST(Images, EmptyTracksTakeNoPlace) {
   ImageContents c;
@@ -298,12 +280,6 @@ TEST(Images, EmptyTracksTakeNoPlace) {
   SectorImage img(std::move(c), "test");
   EXPECT_EQ(img.size(), 512u);
 }
-
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
 
 using testing::TempDir;
 
@@ -360,12 +336,6 @@ TEST(Images, TeleDiskSectorsThatDoNotUnpackMakeOneLine) {
                               std::to_string(last - 3) + " and " + std::to_string(last) +
                               " are missing and read as bad"}));
 }
-
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
 
 using testing::TempDir;
 
