@@ -32,4 +32,10 @@ inline void put16(std::string& out, uint16_t v) {
   out += char(v >> 8);
 }
 
+/// Appends v to out.
+inline void put32(std::string& out, uint32_t v) {
+  put16(out, uint16_t(v & 0xFFFF));
+  put16(out, uint16_t(v >> 16));
+}
+
 }  // namespace platform

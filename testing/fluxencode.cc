@@ -4,6 +4,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "dos/coding.h"
+
 namespace platform::testing {
 
 namespace {
@@ -154,12 +156,6 @@ std::vector<uint8_t> damaged(const std::string& image, unsigned cyl, unsigned he
   return cells;
 }
 
-void put16(std::string& s, unsigned v) {
-  s += char(v & 0xFF), s += char(v >> 8 & 0xFF);
-}
-void put32(std::string& s, uint32_t v) {
-  put16(s, v & 0xFFFF), put16(s, v >> 16);
-}
 void set32(std::string& s, size_t at, uint32_t v) {
   for (int k = 0; k < 4; ++k) s[at + size_t(k)] = char(v >> (8 * k) & 0xFF);
 }

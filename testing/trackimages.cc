@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "dos/coding.h"
 #include "media/crc.h"
 
 namespace platform::testing {
 
 namespace {
-
-void put16le(std::string& s, uint32_t v) {
-  s += char(v & 0xFF);
-  s += char(v >> 8 & 0xFF);
-}
-
-void put32le(std::string& s, uint32_t v) {
-  put16le(s, v & 0xFFFF);
-  put16le(s, v >> 16);
-}
 
 void put16be(std::string& s, uint32_t v) {
   s += char(v >> 8 & 0xFF);
@@ -54,7 +45,7 @@ struct TrackBytes {
   void sector(uint8_t c, uint8_t h, uint8_t r, uint8_t n, const std::string& data, bool badid,
               bool baddata, bool deleted) {
     put(0x00, fm ? 6 : 12);
-    put16le(table, uint32_t(128 + bytes.size() + (fm ? 0 : 3)) | (fm ? 0 : 0x8000));
+    put16(table, uint32_t(128 + bytes.size() + (fm ? 0 : 3)) | (fm ? 0 : 0x8000));
     field(std::string{char(0xFE), char(c), char(h), char(r), char(n)}, badid);
     put(fm ? 0xFF : 0x4E, fm ? 11 : 22);
     put(0x00, fm ? 6 : 12);
@@ -97,7 +88,7 @@ std::string dmkimage(const std::string& raw, const DmkSpec& spec) {
   std::string f;
   f += char(0);
   f += char(spec.claimtracks ? spec.claimtracks : tracks / g.heads);
-  put16le(f, uint32_t(len));
+  put16(f, uint32_t(len));
   f += char((g.heads == 1 ? 0x10 : 0) | (spec.singlebytes ? 0x40 : 0));
   f.append(11, '\0');
   for (std::string& t : out) {
@@ -134,12 +125,12 @@ std::string d88image(const std::string& raw, const D88Spec& spec) {
       if (status == 0xF0) data.clear();
       body += char(t / g.heads), body += char(t % g.heads), body += char(s + 1);
       body += char(sizecode(g.size));
-      put16le(body, uint32_t(order.size()));
+      put16(body, uint32_t(order.size()));
       body += char(0);  // double density
       body += char(f && *f == Fault::kDeleted ? 0x10 : 0);
       body += char(status);
       body.append(5, '\0');
-      put16le(body, uint32_t(data.size()));
+      put16(body, uint32_t(data.size()));
       body += data;
     }
   }
@@ -147,8 +138,8 @@ std::string d88image(const std::string& raw, const D88Spec& spec) {
   f.resize(0x1A, '\0');
   f += char(0);
   f += char(spec.media);
-  put32le(f, uint32_t(spec.claimsize ? spec.claimsize : header + body.size()));
-  for (uint32_t o : offsets) put32le(f, o);
+  put32(f, uint32_t(spec.claimsize ? spec.claimsize : header + body.size()));
+  for (uint32_t o : offsets) put32(f, o);
   f.resize(header, '\0');
   return f + body;
 }
