@@ -40,6 +40,13 @@ bool within(const std::string& path, const std::string& dir);
 /// (st gets its status). O_NONBLOCK stays set. -1 for anything else.
 int opennowait(const std::string& path, int flags, bool (*kind)(mode_t), struct stat& st,
                mode_t perms = 0666);
+/// Whether two looks at a plain file saw the same file, unchanged: the same
+/// entry, size and modification time.
+inline bool samefile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 /// Kinds for opennowait: a plain file; a FIFO or a character device.
 inline bool plainfile(mode_t m) {
   return S_ISREG(m);
