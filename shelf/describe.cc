@@ -35,14 +35,6 @@ std::string stripped(std::string s) {
   return s.substr(a, b - a + 1);
 }
 
-// Bytes from the disk as UTF-8: kept when they are, else read as code page 437.
-std::string utf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size())
-    if (!platform::nextutf8(s, i)) return platform::cp437toutf8(s);
-  return s;
-}
-
 // NAME -> text, names upper-cased.
 std::map<std::string, std::string> descriptions(const std::string& bytes, bool bbs) {
   std::map<std::string, std::string> out;
@@ -73,7 +65,7 @@ std::map<std::string, std::string> descriptions(const std::string& bytes, bool b
     auto [it, fresh] = out.emplace(upper(name), rest);
     if (fresh) last = &it->second;
   }
-  for (auto& [name, text] : out) text = utf8(text);
+  for (auto& [name, text] : out) text = platform::asutf8(text);
   return out;
 }
 
@@ -87,7 +79,7 @@ std::string description(const std::string& bytes) {
     out += t + "\n";
   }
   while (!out.empty() && (out.back() == '\n')) out.pop_back();
-  return utf8(out);
+  return platform::asutf8(out);
 }
 
 void describe(DiskRow& row, const std::vector<DescriptionFile>& found) {

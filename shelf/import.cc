@@ -165,10 +165,10 @@ bool Importer::attach(const Database& db, uint16_t v, const std::vector<int64_t>
     files.reset();
     files.bind(1, d);
     while (files.step() == SQLITE_ROW) {
-      std::string path = utf8(files.text(1));
-      std::string key = files.null(3) ? upper(path + "\\" + utf8(files.text(2)))
-                                      : upper(path + "\\" + utf8(files.text(3))) + ">" +
-                                            upper(utf8(files.text(2)));
+      std::string path = platform::asutf8(files.text(1));
+      std::string key = files.null(3) ? upper(path + "\\" + platform::asutf8(files.text(2)))
+                                      : upper(path + "\\" + platform::asutf8(files.text(3))) + ">" +
+                                            upper(platform::asutf8(files.text(2)));
       onshelf.emplace(key, files.integer(0));
     }
   }
