@@ -23,11 +23,6 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) c = char(platform::cp437upper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string stripped(std::string s) {
   size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return {};
@@ -62,7 +57,7 @@ std::map<std::string, std::string> descriptions(const std::string& bytes, bool b
     }
     rest = stripped(rest);
     if (name.empty() || rest.empty()) continue;
-    auto [it, fresh] = out.emplace(upper(name), rest);
+    auto [it, fresh] = out.emplace(platform::cp437upper(name), rest);
     if (fresh) last = &it->second;
   }
   for (auto& [name, text] : out) text = platform::asutf8(text);
@@ -99,8 +94,8 @@ void describe(DiskRow& row, const std::vector<DescriptionFile>& found) {
       for (FileRow& f : row.files) {
         if (f.dir != d.dir || f.member || f.description) continue;
         // The shelf holds the name in UTF-8, the list in code page 437.
-        auto it = texts.find(upper(platform::utf8tocp437(f.name)));
-        if (it == texts.end()) it = texts.find(upper(f.name));
+        auto it = texts.find(platform::cp437upper(platform::utf8tocp437(f.name)));
+        if (it == texts.end()) it = texts.find(platform::cp437upper(f.name));
         if (it != texts.end()) f.description = it->second;
       }
     }
