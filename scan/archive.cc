@@ -712,12 +712,7 @@ struct LzhReader {
         packed = x.packed64;
         m.size = x.size64;
       }
-      if (unixtime) {
-        platform::packtime(stamp, m.date, m.time);
-      } else {
-        m.time = uint16_t(stamp & 0xFFFF);
-        m.date = uint16_t(stamp >> 16);
-      }
+      platform::packstamp(stamp, unixtime, m.date, m.time);
       std::string_view method(reinterpret_cast<const char*>(h0 + 2), 5);
       m.method = method == "-lh0-" || method == "-lz4-" ? Method::stored : Method::other;
       m.packed = packed;
