@@ -21,6 +21,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import shelfgen  # noqa: E402
 from timing import commandline, timed, workdir  # noqa: E402
 
 ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", TZ="UTC")
@@ -87,41 +88,14 @@ def peak(program, work, folder):
 
 
 def shelfsize(work, files, disks):
-    """Bytes a file of a shelf of files files on disks disks, rows as add writes them."""
+    """Bytes a file of a shelf of files files on disks disks, made by shelfgen."""
     path = os.path.join(work, "size.db")
-    rnd = random.Random(7)
-    with open(os.path.join(os.path.dirname(HERE), "shelf", "schema.sql")) as f:
-        schema = f.read()
-    c = sqlite3.connect(path)
-    c.executescript(schema)
-    words = ["GAME", "UTIL", "DOC", "READ", "INST", "SETUP", "PK", "ARC", "WP", "DB", "TOOL"]
-    exts = ["EXE", "COM", "TXT", "DOC", "DAT", "BAT", "ZIP", "ARC", "SYS", ""]
     per = files // disks
-    c.execute("BEGIN")
-    fid = 0
-    for d in range(disks):
-        c.execute("INSERT INTO disk (id, image, image_sha1, format, label, total, free, added) "
-                  "VALUES (?, ?, ?, 'raw', ?, 1457664, 1000, 0)",
-                  (d + 1, "/home/user/floppies/set%02d/disk%05d.img" % (d % 50, d),
-                   rnd.randbytes(20), "DISK%05d" % d))
-        dirs = []
-        for k in range(4):
-            c.execute("INSERT INTO dir (disk, path) VALUES (?, ?)",
-                      (d + 1, "" if k == 0 else "\\" + rnd.choice(words) + str(k)))
-            dirs.append(c.execute("SELECT last_insert_rowid()").fetchone()[0])
-        for i in range(per):
-            fid += 1
-            name = rnd.choice(words) + str(rnd.randrange(100))
-            ext = rnd.choice(exts)
-            c.execute("INSERT INTO file (id, dir, name, size, stamp, attr, crc32, md5, sha1, "
-                      "complete) VALUES (?, ?, ?, ?, ?, 32, ?, ?, ?, 1)",
-                      (fid, dirs[i % 4], name + ("." + ext if ext else ""),
-                       rnd.randrange(100, 300000), rnd.randrange(0x0C000000, 0x1E000000),
-                       rnd.getrandbits(32), rnd.randbytes(16), rnd.randbytes(20)))
-    c.execute("COMMIT")
+    shelfgen.make(path, disks, per, seed=7)
+    c = sqlite3.connect(path)
     c.execute("VACUUM")
     c.close()
-    return os.path.getsize(path) / fid
+    return os.path.getsize(path) / (disks * per)
 
 
 def main():

@@ -354,6 +354,12 @@ Step key(Editor& ed, uint16_t index, Key k) {
   return Step::kStay;
 }
 
+// Why the editor does not run on this screen.
+void saysmall(Console& con, const std::string& small) {
+  con.put("The editor ");
+  con.pututf8(small);
+}
+
 // The whole screen again as it stood, after a resize or a stop: a terminal
 // too small for it gets the one line that says so, until it is large enough.
 void redraw(Editor& ed, uint16_t index) {
@@ -363,8 +369,7 @@ void redraw(Editor& ed, uint16_t index) {
   ed.small = small.has_value();
   if (small) {
     console::clearscreen(con);
-    con.put("The editor ");
-    con.pututf8(*small);
+    saysmall(con, *small);
     return;
   }
   frame(con);
@@ -421,8 +426,7 @@ std::optional<Step> walk(Editor& ed, const Selection& sel) {
 void addcom(platform::Dos& dos, const Selection& sel) {
   Console& con = dos.con;
   if (auto small = console::toosmall(con)) {
-    con.put("The editor ");
-    con.pututf8(*small);
+    saysmall(con, *small);
     con.put("\n");
     return;
   }

@@ -16,10 +16,6 @@ uint32_t blocksize(uint32_t n) {
   return (n + 2 + 1) & ~1u;
 }
 
-}  // namespace
-
-namespace {
-
 int sizeclass(uint32_t size) {
   return 31 - __builtin_clz(size);
 }

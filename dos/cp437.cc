@@ -86,6 +86,12 @@ std::string cp437toutf8(std::string_view cp437) {
   return out;
 }
 
+std::string asutf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();)
+    if (!nextutf8(text, i)) return cp437toutf8(text);
+  return std::string(text);
+}
+
 std::string utf8tocp437(std::string_view utf8, char lacking, bool* lossy) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {

@@ -21,6 +21,9 @@ std::optional<char32_t> nextutf8(std::string_view s, size_t& i);
 
 /// CP437 text in UTF-8.
 std::string cp437toutf8(std::string_view cp437);
+/// Text from a DOS disk or a store in UTF-8: kept when it is well-formed
+/// UTF-8, else read as CP437 as a whole.
+std::string asutf8(std::string_view text);
 /// UTF-8 text in CP437. A character code page 437 lacks becomes `lacking`
 /// (and sets *lossy); a byte that is not UTF-8 is kept as the CP437 byte it is.
 std::string utf8tocp437(std::string_view utf8, char lacking = '_', bool* lossy = nullptr);

@@ -28,6 +28,8 @@ TEST(Cp437, Utf8TextInCodePage437) {
     EXPECT_EQ(lossy, c.lossy) << c.utf8;
   }
   EXPECT_EQ(cp437toutf8("caf\x82 \xB0"), "caf\xC3\xA9 \xE2\x96\x91");
+  EXPECT_EQ(asutf8("caf\xC3\xA9"), "caf\xC3\xA9");                        // well-formed: kept
+  EXPECT_EQ(asutf8("\xC3\xA9\x82"), "\xE2\x94\x9C\xE2\x8C\x90\xC3\xA9");  // a stray byte: all CP437
 }
 
 }  // namespace

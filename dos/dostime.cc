@@ -49,4 +49,13 @@ void packtime(long long t, uint16_t& date, uint16_t& time) {
   time = dostime(d);
 }
 
+void packstamp(uint32_t stamp, bool unixtime, uint16_t& date, uint16_t& time) {
+  if (unixtime) {
+    packtime(stamp, date, time);
+  } else {
+    time = uint16_t(stamp & 0xFFFF);
+    date = uint16_t(stamp >> 16);
+  }
+}
+
 }  // namespace platform

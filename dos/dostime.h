@@ -26,4 +26,8 @@ void holdtimezone();
 /// Packs a time_t as DOS date and time, clamped as above.
 void packtime(long long t, uint16_t& date, uint16_t& time);
 
+/// An archive member's 32-bit stamp as DOS date and time: a time_t where the
+/// archive says so, else DOS's time in the low half and its date in the high.
+void packstamp(uint32_t stamp, bool unixtime, uint16_t& date, uint16_t& time);
+
 }  // namespace platform

@@ -184,9 +184,7 @@ class FatDisk : public Disk {
   bool changed(const struct stat& st, bool device, std::chrono::steady_clock::time_point now) {
     if (st.st_ino != st_.st_ino || st.st_dev != st_.st_dev || st.st_rdev != st_.st_rdev)
       return true;
-    if (!device)
-      return st.st_size != st_.st_size || st.st_mtim.tv_sec != st_.st_mtim.tv_sec ||
-             st.st_mtim.tv_nsec != st_.st_mtim.tv_nsec;
+    if (!device) return !samefile(st, st_);
     return now - last_ >= std::chrono::seconds(2);
   }
 

@@ -240,11 +240,11 @@ class HostDirDisk : public Disk {
     if (real.empty() || !within(real, realroot_.empty() ? realof(root_) : realroot_))
       return std::nullopt;
     // Non-blocking, and only a plain file: a pipe of that name must not hang the drive.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     struct stat st;
-    std::FILE* f = nullptr;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = ::fdopen(fd, "rb"))) {
+    int fd = opennowait(path, O_RDONLY | O_CLOEXEC, plainfile, st);
+    if (fd < 0) return std::nullopt;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
       ::close(fd);
       return std::nullopt;
     }

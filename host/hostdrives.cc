@@ -12,6 +12,7 @@
 #include "dos/dosname.h"
 #include "dos/system.h"
 #include "host/host.h"
+#include "host/hostio.h"
 #include "media/captures.h"
 #include "media/disk.h"
 
@@ -182,7 +183,7 @@ class HostDrives : public DosDrives {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     auto it = s.labels.find(path);
-    if (it != s.labels.end() && S_ISREG(st.st_mode) && sameimage(it->second.st, st))
+    if (it != s.labels.end() && S_ISREG(st.st_mode) && samefile(it->second.st, st))
       return it->second.label;
     // Looked at quietly: the damage of a disk nobody asked for is no news.
     auto disk = S_ISDIR(st.st_mode) ? hostdirdisk(path) : fatdisk(path, &st);
@@ -190,11 +191,6 @@ class HostDrives : public DosDrives {
     if (disk->ready().ok) label = shownlabel(*disk);
     s.labels[path] = {st, label};
     return label;
-  }
-
-  static bool sameimage(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
   }
 
   // Puts disk i in the drive (paths.size(): none).

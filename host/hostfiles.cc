@@ -281,13 +281,9 @@ class HostFiles : public Files {
     if (w.kind != Where::kHost || wild(typed) || readonly(w.path)) return nullptr;
     // A FIFO or a device of that name is no file to write: neither waited
     // for at the open nor written to.
-    int fd = ::open(w.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | how, 0666);
-    if (fd < 0) return nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return nullptr;
-    }
+    int fd = opennowait(w.path, O_WRONLY | O_CREAT | O_CLOEXEC | how, plainfile, st);
+    if (fd < 0) return nullptr;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<HostOut>(fd, w.path, "");
   }
@@ -429,6 +425,17 @@ std::string realof(const std::string& path) {
   std::string s = r;
   std::free(r);
   return s;
+}
+
+int opennowait(const std::string& path, int flags, bool (*kind)(mode_t), struct stat& st,
+               mode_t perms) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK, perms);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !kind(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 std::unique_ptr<InStream> openhostfile(const std::string& path) {

@@ -3,6 +3,8 @@
 // writing a descriptor whole, and finding the entry a DOS name stands for.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +34,26 @@ std::string realof(const std::string& path);
 
 /// Whether path lies below dir (both with links resolved); dir itself is not.
 bool within(const std::string& path, const std::string& dir);
+
+/// Opens path with flags and O_NONBLOCK, so that a FIFO is never waited for at
+/// the open, and keeps the descriptor only when kind accepts the file's type
+/// (st gets its status). O_NONBLOCK stays set. -1 for anything else.
+int opennowait(const std::string& path, int flags, bool (*kind)(mode_t), struct stat& st,
+               mode_t perms = 0666);
+/// Whether two looks at a plain file saw the same file, unchanged: the same
+/// entry, size and modification time.
+inline bool samefile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+/// Kinds for opennowait: a plain file; a FIFO or a character device.
+inline bool plainfile(mode_t m) {
+  return S_ISREG(m);
+}
+inline bool devicefile(mode_t m) {
+  return S_ISFIFO(m) || S_ISCHR(m);
+}
 
 /// Opens a character device or a FIFO for writing, in place, as the printer's
 /// device is: never waiting at the open (a FIFO without a reader is refused)

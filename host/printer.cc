@@ -218,13 +218,9 @@ std::unique_ptr<OutStream> hostprinter() {
 }
 
 std::unique_ptr<OutStream> opendevice(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
-    ::close(fd);
-    return nullptr;
-  }
+  int fd = opennowait(path, O_WRONLY | O_CLOEXEC | O_NOCTTY, devicefile, st);
+  if (fd < 0) return nullptr;
   return std::make_unique<DeviceOut>(fd);
 }
 

@@ -89,10 +89,6 @@ class Window {
 
 // ---------------------------------------------------------------- names
 
-std::string cp437name(std::string_view raw) {
-  return platform::cp437toutf8(raw);
-}
-
 bool utf8whole(std::string_view s) {
   for (size_t i = 0; i < s.size();)
     if (!platform::nextutf8(s, i)) return false;
@@ -297,7 +293,7 @@ std::string zipname(std::string_view raw, uint16_t flags, const Byte* x, size_t 
   if (d && len >= 5 && d[0] == 1 && get32(d + 1) == crc32(raw.data(), raw.size()))
     return slashes(cleanutf8(std::string_view(reinterpret_cast<const char*>(d + 5), len - 5)));
   if (!asciionly(raw) && utf8whole(raw)) return slashes(std::string(raw));
-  return slashes(cp437name(raw));
+  return slashes(platform::cp437toutf8(raw));
 }
 
 // A member from the fields central and local headers share, in one order
@@ -592,7 +588,7 @@ std::string lzhtext(std::string_view raw, Names code) {
     code = asciionly(s) || utf8whole(s) ? Names::utf8 : looksjis(s) ? Names::cp932 : Names::cp437;
   if (code == Names::utf8) return slashes(cleanutf8(s));
   if (code == Names::cp932) return slashes(cp932name(s));
-  return slashes(cp437name(s));
+  return slashes(platform::cp437toutf8(s));
 }
 
 struct LzhReader {
@@ -712,12 +708,7 @@ struct LzhReader {
         packed = x.packed64;
         m.size = x.size64;
       }
-      if (unixtime) {
-        platform::packtime(stamp, m.date, m.time);
-      } else {
-        m.time = uint16_t(stamp & 0xFFFF);
-        m.date = uint16_t(stamp >> 16);
-      }
+      platform::packstamp(stamp, unixtime, m.date, m.time);
       std::string_view method(reinterpret_cast<const char*>(h0 + 2), 5);
       m.method = method == "-lh0-" || method == "-lz4-" ? Method::stored : Method::other;
       m.packed = packed;

@@ -95,13 +95,7 @@ MemberList arjmembers(platform::InStream& in, size_t room) {
     if (type == kTypeBinary || type == kTypeText) {
       Member m;
       m.path = reinterpret_cast<const char*>(b + b[0]);
-      uint32_t stamp = get32(b + 8);
-      if (b[3] == kHostUnix) {
-        platform::packtime(stamp, m.date, m.time);
-      } else {
-        m.time = uint16_t(stamp & 0xFFFF);
-        m.date = uint16_t(stamp >> 16);
-      }
+      platform::packstamp(get32(b + 8), b[3] == kHostUnix, m.date, m.time);
       m.size = get32(b + 16);
       // Method 0 stores the bytes; 1 to 4 pack them.
       Packing p;

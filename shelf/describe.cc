@@ -23,24 +23,11 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) c = char(platform::cp437upper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string stripped(std::string s) {
   size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return {};
   size_t b = s.find_last_not_of(" \t");
   return s.substr(a, b - a + 1);
-}
-
-// Bytes from the disk as UTF-8: kept when they are, else read as code page 437.
-std::string utf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size())
-    if (!platform::nextutf8(s, i)) return platform::cp437toutf8(s);
-  return s;
 }
 
 // NAME -> text, names upper-cased.
@@ -70,10 +57,10 @@ std::map<std::string, std::string> descriptions(const std::string& bytes, bool b
     }
     rest = stripped(rest);
     if (name.empty() || rest.empty()) continue;
-    auto [it, fresh] = out.emplace(upper(name), rest);
+    auto [it, fresh] = out.emplace(platform::cp437upper(name), rest);
     if (fresh) last = &it->second;
   }
-  for (auto& [name, text] : out) text = utf8(text);
+  for (auto& [name, text] : out) text = platform::asutf8(text);
   return out;
 }
 
@@ -87,7 +74,7 @@ std::string description(const std::string& bytes) {
     out += t + "\n";
   }
   while (!out.empty() && (out.back() == '\n')) out.pop_back();
-  return utf8(out);
+  return platform::asutf8(out);
 }
 
 void describe(DiskRow& row, const std::vector<DescriptionFile>& found) {
@@ -107,8 +94,8 @@ void describe(DiskRow& row, const std::vector<DescriptionFile>& found) {
       for (FileRow& f : row.files) {
         if (f.dir != d.dir || f.member || f.description) continue;
         // The shelf holds the name in UTF-8, the list in code page 437.
-        auto it = texts.find(upper(platform::utf8tocp437(f.name)));
-        if (it == texts.end()) it = texts.find(upper(f.name));
+        auto it = texts.find(platform::cp437upper(platform::utf8tocp437(f.name)));
+        if (it == texts.end()) it = texts.find(platform::cp437upper(f.name));
         if (it != texts.end()) f.description = it->second;
       }
     }

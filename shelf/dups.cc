@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "dos/cp437.h"
 #include "host/host.h"
 #include "shelf/hashes.h"
 #include "shelf/query.h"
@@ -55,8 +56,9 @@ bool groups(Store& store, bool crc, uint64_t minsize, std::vector<Group>& out) {
     if (out.empty() || out.back().crc != crc || out.back().key != key ||
         (crc && out.back().size != size))
       out.push_back({key, crc, size, {}});
-    Copy c{st.text(0), utf8(st.text(1)) + "\\" + utf8(st.text(2)), std::nullopt};
-    if (!st.null(3)) c.member = utf8(st.text(3));
+    Copy c{st.text(0), platform::asutf8(st.text(1)) + "\\" + platform::asutf8(st.text(2)),
+           std::nullopt};
+    if (!st.null(3)) c.member = platform::asutf8(st.text(3));
     out.back().copies.push_back(std::move(c));
   }
   return rc == SQLITE_DONE;

@@ -49,7 +49,7 @@ uint32_t clamp32(int64_t v) {
 
 // A stored text in code page 437, as the DOS program holds it.
 std::string dos(const std::string& stored) {
-  return platform::utf8tocp437(utf8(stored));
+  return platform::utf8tocp437(platform::asutf8(stored));
 }
 
 // The 11-character volume name: the label, else the image's file name

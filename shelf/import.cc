@@ -23,14 +23,10 @@ namespace shelf {
 
 namespace {
 
-std::string fromdos(std::string_view cp437) {
-  return platform::cp437toutf8(cp437);
-}
-
 std::string dotname(const catalogue::FileFields& f) {
   std::string name(f.name, strnlen(f.name, 8));
   std::string ext(f.ext, strnlen(f.ext, 3));
-  return fromdos(ext.empty() ? name : name + "." + ext);
+  return platform::cp437toutf8(ext.empty() ? name : name + "." + ext);
 }
 
 std::string upper(std::string s) {
@@ -69,7 +65,7 @@ bool readdb(platform::InStream& file, const std::string& name, Database& db, std
       message = cut + " (in subdirectory " + std::to_string(i + 1) + ")";
       return false;
     }
-    db.subdirs.emplace_back(vol, i == 0 ? std::string() : fromdos(line));
+    db.subdirs.emplace_back(vol, i == 0 ? std::string() : platform::cp437toutf8(line));
   }
   for (uint16_t i = 0; i < c.files; i++) {
     DbFile file;
@@ -89,7 +85,8 @@ bool readdb(platform::InStream& file, const std::string& name, Database& db, std
         message = where;
         return false;
       }
-      if (m == catalogue::Marked::text) (k ? file.category : file.comment) = fromdos(line);
+      if (m == catalogue::Marked::text)
+        (k ? file.category : file.comment) = platform::cp437toutf8(line);
     }
     db.files.push_back(std::move(file));
   }
@@ -132,7 +129,7 @@ bool Importer::run(const Database& db, Tally& t, std::string& message) {
     std::string name(db.volumes[v].name, 11);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     std::optional<std::string> label;
-    if (!name.empty()) label = fromdos(name);
+    if (!name.empty()) label = platform::cp437toutf8(name);
     // A disk only the database knows is named by the file and its place there.
     std::string key = source_ + "#" + std::to_string(v + 1);
     Statement& find = label ? bylabel : bykey;
@@ -165,10 +162,10 @@ bool Importer::attach(const Database& db, uint16_t v, const std::vector<int64_t>
     files.reset();
     files.bind(1, d);
     while (files.step() == SQLITE_ROW) {
-      std::string path = utf8(files.text(1));
-      std::string key = files.null(3) ? upper(path + "\\" + utf8(files.text(2)))
-                                      : upper(path + "\\" + utf8(files.text(3))) + ">" +
-                                            upper(utf8(files.text(2)));
+      std::string path = platform::asutf8(files.text(1));
+      std::string key = files.null(3) ? upper(path + "\\" + platform::asutf8(files.text(2)))
+                                      : upper(path + "\\" + platform::asutf8(files.text(3))) + ">" +
+                                            upper(platform::asutf8(files.text(2)));
       onshelf.emplace(key, files.integer(0));
     }
   }

@@ -23,12 +23,6 @@ std::unique_ptr<Store> openshelf(const Invocation& inv, Access access) {
   return store;
 }
 
-std::string utf8(std::string_view stored) {
-  for (size_t i = 0; i < stored.size();)
-    if (!platform::nextutf8(stored, i)) return platform::cp437toutf8(stored);
-  return std::string(stored);
-}
-
 namespace {
 
 std::string_view textarg(sqlite3_value* v) {
@@ -272,7 +266,7 @@ bool select(Store& store, const Filters& f, const std::function<bool(const Recor
   Record r;
   auto opt = [&](int col) -> std::optional<std::string> {
     if (st.null(col)) return std::nullopt;
-    return utf8(st.text(col));
+    return platform::asutf8(st.text(col));
   };
   auto hexopt = [&](int col) -> std::optional<std::string> {
     if (st.null(col)) return std::nullopt;
@@ -282,9 +276,10 @@ bool select(Store& store, const Filters& f, const std::function<bool(const Recor
   while ((rc = st.step()) == SQLITE_ROW) {
     r.image = st.text(0);
     r.imagesha1 = hexopt(1);
-    r.label = st.null(2) ? std::string() : utf8(st.text(2));
-    r.name = utf8(st.text(5));
-    r.path = utf8(st.text(3)) + "\\" + (st.null(4) ? r.name : utf8(st.text(4)));
+    r.label = st.null(2) ? std::string() : platform::asutf8(st.text(2));
+    r.name = platform::asutf8(st.text(5));
+    r.path =
+        platform::asutf8(st.text(3)) + "\\" + (st.null(4) ? r.name : platform::asutf8(st.text(4)));
     r.member = opt(6);
     r.size = uint64_t(st.integer(7));
     int64_t stamp = st.integer(8);

@@ -36,10 +36,6 @@ std::unique_ptr<Statement> selection(Store& store, const Filters& f, const std::
 bool select(Store& store, const Filters& f, const std::function<bool(const Record&)>& each,
             std::string& message);
 
-/// A stored text as UTF-8: well-formed UTF-8 as it is, else read as code
-/// page 437 (the bytes a DOS disk or database holds).
-std::string utf8(std::string_view stored);
-
 /// Where a command's output goes: standard output, or a file that replaces
 /// FILE only once it is whole (written beside it, flushed to disk and
 /// renamed over it, keeping its permission bits).

@@ -54,17 +54,6 @@ class OneDrive : public platform::DosDrives {
   bool mounted_ = false;
 };
 
-// Text from a DOS disk in UTF-8: kept when it already is, else read as code page 437.
-std::string utf8(std::string_view s) {
-  size_t i = 0;
-  bool ascii = true;
-  for (unsigned char c : s) ascii = ascii && c < 0x80;
-  if (ascii) return std::string(s);
-  while (i < s.size())
-    if (!platform::nextutf8(s, i)) return platform::cp437toutf8(s);
-  return std::string(s);
-}
-
 std::string dotted(const scan::DosName& n) {
   std::string s = n.name;
   if (n.ext[0]) s += std::string(".") + n.ext;
@@ -124,7 +113,7 @@ class ShelfSink : public scan::UnlimitedSink {
   Added member(const Found& f, const MemberFound& m) override {
     FileRow r = row(f);
     r.archive = archive_;
-    r.member = utf8(m.path);
+    r.member = platform::asutf8(m.path);
     if (m.packing && m.packing->method != Packing::Method::other) {
       std::string diz;
       hashmember(f, *m.packing, r, named(r.name, "FILE_ID.DIZ") ? &diz : nullptr);
@@ -142,7 +131,7 @@ class ShelfSink : public scan::UnlimitedSink {
 
   Added subdir(std::string_view path) override {
     dir_ = uint32_t(row_.dirs.size());
-    row_.dirs.push_back(utf8(path));
+    row_.dirs.push_back(platform::asutf8(path));
     return Added::ok;
   }
 
@@ -158,7 +147,7 @@ class ShelfSink : public scan::UnlimitedSink {
 
   bool hidden() override { return true; }
 
-  void note(const std::string& n) { row_.damage.push_back(utf8(n)); }
+  void note(const std::string& n) { row_.damage.push_back(platform::asutf8(n)); }
 
   /// The description files met, for describe() once the walk is done.
   std::vector<DescriptionFile> texts_;
@@ -167,7 +156,7 @@ class ShelfSink : public scan::UnlimitedSink {
   FileRow row(const Found& f) {
     FileRow r;
     r.dir = dir_;
-    r.name = utf8(dotted(f.name));
+    r.name = platform::asutf8(dotted(f.name));
     r.size = f.size;
     r.stamp = uint32_t(f.date) << 16 | f.time;
     return r;
@@ -190,8 +179,8 @@ class ShelfSink : public scan::UnlimitedSink {
       else
         r.crc32 = p.crc;
       r.complete = false;
-      note(platform::shown(archivepath_) + ": member " + utf8(r.member.value_or(r.name)) +
-           " lies over another member's bytes");
+      note(platform::shown(archivepath_) + ": member " +
+           platform::asutf8(r.member.value_or(r.name)) + " lies over another member's bytes");
       return;
     }
     uint64_t left = p.packed;
@@ -242,7 +231,8 @@ class ShelfSink : public scan::UnlimitedSink {
     bool crcright = p.crc16 ? crc16 == uint16_t(p.crc) : h.crc32 == p.crc;
     r.complete = sound && h.bytes == f.size && crcright;
     if (!r.complete)
-      note(platform::shown(archivepath_) + ": member " + utf8(r.member.value_or(r.name)) +
+      note(platform::shown(archivepath_) + ": member " +
+           platform::asutf8(r.member.value_or(r.name)) +
            (sound && h.bytes == f.size ? " does not match its CRC" : " is cut short"));
   }
 
@@ -309,7 +299,7 @@ DiskResult readdisk(const std::string& path, bool folder,
   }
   if (auto label = drives.getlabel(1)) {
     if (scan::goodlabel(*label))
-      row.label = utf8(trimmed(*label));
+      row.label = platform::asutf8(trimmed(*label));
     else
       warnings.push_back("Volume label " + platform::shown(*label) + " is damaged, not used");
   }
@@ -317,8 +307,8 @@ DiskResult readdisk(const std::string& path, bool folder,
   uint64_t cluster = uint64_t(d.bytespersector) * d.sectorspercluster;
   row.total = d.totalclusters * cluster;
   row.free = d.freeclusters * cluster;
-  for (const std::string& w : warnings) row.damage.push_back(utf8(w));
-  drives.disk().warn = [&row](const std::string& w) { row.damage.push_back(utf8(w)); };
+  for (const std::string& w : warnings) row.damage.push_back(platform::asutf8(w));
+  drives.disk().warn = [&row](const std::string& w) { row.damage.push_back(platform::asutf8(w)); };
   readdrive(drives, row);
   res.outcome = Outcome::read;
   return res;
